@@ -1,0 +1,38 @@
+// The area list: one entry per file area of the BBS, in the order of its area
+// file, shared by every job that works on the catalogues.
+#pragma once
+
+#include <string>
+
+#include "common/strlist.h"
+
+struct area_rec {
+  std::string path;      // download directory, upper case, drive translated
+  std::string filesbbs;  // catalogue path when the area names one, else empty
+  std::string name;      // the area's name as stored
+};
+
+// The area list; its cursor is the single walking position shared by every
+// walker (walks never nest).
+extern StrList<area_rec> area_list;
+
+// The area's catalogue: `filesbbs` when not empty, else `path` followed
+// directly by the FILESBBS value.
+std::string tly_area_catalogue(const area_rec& area);
+
+// Reads the 2.xx area file into the area list; returns the number of areas.
+int tly_read_area_dat_v2(const std::string& path);
+
+// Reads the 3.xx area file into the area list (OS/2 program only); returns the
+// number of areas.
+int tly_read_area_dat_v3(const std::string& path);
+
+// Finds the area whose download directory holds `path`; 1 and the three
+// outputs filled, or 0 (outputs untouched).
+int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string& area,
+                     std::string& areapath);
+
+// The file index search for an upper-case file name; 1 when the index gave
+// the area.
+int tly_search_maxfiles_v2(const std::string& name, std::string& filesbbs, std::string& area,
+                           std::string& areapath);

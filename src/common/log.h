@@ -1,0 +1,28 @@
+// The program's log: one writer for every message of the system. Each line
+// goes to the log file (TLY_LOGFILE) in the layout the BBS and its mailers use
+// for their own logs, and a short form of it to standard output.
+#pragma once
+
+#include <string>
+
+// The last message formatted by uti_log(); messages of any length are kept
+// whole.
+extern std::string GS_MELD;
+
+// Appends "%c %02d %3s %02d:%02d:%02d TLY  %s" to `path` (unless `path`
+// begins with the digit 0) and echoes "%c %s" on standard output. A message
+// that begins with a blank writes an empty line to the file only.
+void uti_log_to_file(const std::string& path, const std::string& message, char level);
+
+// The error report: `text` with level '-'.
+void uti_perror(const std::string& text);
+
+// printf-style text of any length.
+std::string uti_sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Formats into GS_MELD and logs it to the configured log with `level`.
+void uti_log(char level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The log file line for `message` at the given local time, without line end.
+std::string uti_log_line(char level, int day, int month, int hour, int minute, int second,
+                         const std::string& message);

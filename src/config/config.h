@@ -1,0 +1,84 @@
+// The configuration: 29 single-valued settings held as texts, 11 lists, the
+// line counters of four template lists and the two top-download tables. The
+// rest of the system reads the settings only through the accessors, which
+// convert the stored text on every call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/strlist.h"
+
+// The program's version text.
+extern const char* const TLY_VERSION;
+
+// Single-valued settings, named after their keyword.
+extern std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, FILESNEW_V,
+    FILESSAV_V, LEFT_TLY_V, RGHT_TLY_V, MAX_TLYLEN_V, ZERO_PADDING_V, AREA_DAT_V, MAXFILES_V,
+    SEEK_MAX_V, BESTDL_FILE_V, FULL_BESTDL_V, LASTRUN_FILE_V, TLY_LOGFILE_V, IGNORE_TICDOWN_V,
+    TIC_PRE_V, FBP_LOG_V, KILL_CTRLZ, KILL_ASC255, KILL_CHAR, TRUNC_LINE, DL_LOG_V, BBS_LINES_V,
+    MAX_VERSION_V, XE_LOGFILE_V;
+
+// List settings, in file order; the cursor stands at the first element after
+// reading.
+extern StrList<std::string> loglist, snaplist, excllist, headlist, firstheadlist, bodylist,
+    footlist, lastfootlist, filllist, execlist, translist;
+extern int HEADER_LINES, FIRST_HEADER_LINES, FOOTER_LINES, LAST_FOOTER_LINES;
+
+// One position of a top-download table.
+struct dl_entry {
+  std::string name;
+  int32_t count = 0;
+  std::string desc;
+  int32_t bracket_count = 0;
+};
+// The filtered table and the table over all areas: TOP_TEN + 5 positions,
+// position 0 unused.
+extern std::vector<dl_entry> dl_rec, dl_rec_full;
+
+// Reads the configuration file; 1 when it was read and both tables exist,
+// 0 when it could not be opened (reported).
+int tly_read_configfile(const std::string& path);
+
+// Tests one prepared line against one keyword; on a match sets `value` to the
+// line's value and returns 1.
+int get_cfg_value(const std::string& line, const char* keyword, std::string& value);
+
+// Every setting back to its default, every list empty (for tests).
+void tly_reset_config();
+
+// Accessors.
+int32_t tly_top_ten();
+int32_t tly_top_ten_min();
+const std::string& tly_end_action();
+int32_t tly_debug();
+const std::string& tly_filesbbs();
+const std::string& tly_filesnew();
+const std::string& tly_filessav();
+char tly_left_tly();
+char tly_rght_tly();
+int32_t tly_max_tlylen();
+int32_t tly_zero_padding();
+const std::string& tly_area_dat();
+const std::string& tly_maxfiles();
+int32_t tly_seek_maxfiles();
+const std::string& tly_bestdl_file();
+const std::string& tly_full_bestdl();
+const std::string& tly_lastrun_file();
+const std::string& tly_logfile();
+int32_t tly_ignore_ticdown();
+int32_t tly_tic_pre();
+const std::string& tly_fbp_log();
+int32_t tly_kill_ctrlz();
+int32_t tly_kill_asc255();
+char tly_kill_char();
+int32_t tly_trunc_line();
+const std::string& tly_dl_log();
+int32_t tly_bbs_lines();
+int32_t tly_max_version();
+const char* tly_version();
+int tly_header_lines();
+int tly_first_header_lines();
+int tly_footer_lines();
+int tly_last_footer_lines();

@@ -1,0 +1,27 @@
+// The catalogue line format: a file entry is a name, an optional switch word,
+// a counter field between two delimiters and a description; lines that begin
+// with a blank or '-' are comments or continuations.
+#pragma once
+
+#include <string>
+
+// 1 for an entry line (not empty, first character neither blank nor '-').
+int uti_is_file(const std::string& line);
+
+// Splits a line into its four parts (all emptied first). The option and the
+// counter text get one trailing blank. Parts of any length are kept whole.
+void uti_split_line(const std::string& line, std::string& name, std::string& option,
+                    std::string& counter, std::string& rest);
+
+// Replaces the counter text by the formatted counter field (left delimiter,
+// at least MAX_TLYLEN digits, right delimiter, blank), raised by one when
+// `raise` is non-zero. A count that needs more digits is written whole.
+void uti_update_counter(std::string& counter, int raise);
+
+// The entry line "%-12s %s%s%s", or the rest alone when the name is empty.
+std::string uti_compose_entry(const std::string& name, const std::string& option,
+                              const std::string& counter, const std::string& rest);
+
+// A file beside a catalogue: its drive, directory and name without extension,
+// followed directly by `suffix` (FILES.BBS + "FILES.NEW" gives FILESFILES.NEW).
+std::string tly_catalogue_sibling(const std::string& catalogue, const std::string& suffix);

@@ -1,0 +1,209 @@
+// The host layer: every file, time, error-text and command access of the
+// system goes through here, and only this module includes system headers.
+//
+// It stands in for the runtime of the platforms the system was made for:
+// DOS paths (drive letters, backslashes, names without case) are mapped onto
+// the host only here, at the file-access boundary; everywhere else the system
+// compares and logs its own DOS texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// ---------------------------------------------------------------- flavour
+
+// The two programs behave alike but for a few points; this constant, fixed
+// when a program is built, tells them apart.
+enum class Flavour { Os2, Win32 };
+extern const Flavour kBuildFlavour;
+
+// ---------------------------------------------------------------- paths
+
+// Maps a DOS path onto the host: `\` and `/` both separate components; a
+// leading `X:` maps to the directory named by TLY_DRIVE_X (or the root);
+// each component that does not exist as written is matched without regard
+// to ASCII case against its directory (exact match first, else the first in
+// byte order). A component that matches nothing is kept as written, so a new
+// file is created under the name given.
+std::string host_path(const std::string& dos_path);
+
+// The pieces of a path by the rule of the runtime's `_splitpath`: drive is
+// the letter and colon when the colon is the second character; dir runs up to
+// and including the last `\` or `/`; ext is the rest from its last dot; fname
+// lies between.
+struct SplitPath {
+  std::string drive, dir, fname, ext;
+};
+SplitPath _splitpath(const std::string& path);
+
+// ---------------------------------------------------------------- errors
+
+// The current error number of the last failed call (errno).
+int last_error();
+void set_last_error(int err);
+// The host's text for an error number.
+std::string error_text(int err);
+// `prefix`, ": " and the system's text for the current error number. The
+// Windows build ends the text with a line feed and leaves out ": " when the
+// prefix is empty.
+std::string _strerror(const std::string& prefix);
+std::string format_strerror(const std::string& prefix, const std::string& text, Flavour flavour);
+
+// ---------------------------------------------------------------- time
+
+// Calendar time in seconds since 1970-01-01 00:00:00 UTC.
+int64_t now();
+struct LocalTime {
+  int year;   // full year, e.g. 2026
+  int month;  // 1-12
+  int day;    // 1-31
+  int hour, minute, second;
+};
+LocalTime local_time(int64_t t);
+LocalTime local_now();
+// Clock seam for tests: a fixed calendar time, or the real clock when unset.
+void set_test_clock(int64_t t);
+void clear_test_clock();
+
+// ---------------------------------------------------------------- file status
+
+struct FileStatus {
+  int64_t size = 0;
+  int64_t mtime = 0;  // seconds since 1970
+  bool is_directory = false;
+};
+// false (and the error number set) when the file cannot be examined.
+bool file_stat(const std::string& dos_path, FileStatus* status);
+bool file_exists(const std::string& dos_path);
+// Deletes a file; false (error number set) on failure.
+bool file_unlink(const std::string& dos_path);
+// Renames within the host; false (error number set) on failure.
+bool file_rename(const std::string& from_dos, const std::string& to_dos);
+
+// ---------------------------------------------------------------- text files
+
+// Reads a text file line by line. A line ends with CR LF or a lone LF (a lone
+// CR is an ordinary byte); a byte 26 that is the very last byte of the file is
+// not part of its text; a last line without a line end is a line. Lines of any
+// length are read whole.
+class TextReader {
+ public:
+  TextReader() = default;
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens for reading; false (error number set) on failure. Every open on a
+  // POSIX host lets other programs go on reading and writing the file, which
+  // is what the shared open of a log needs.
+  bool open(const std::string& dos_path);
+  bool open_shared(const std::string& dos_path) { return open(dos_path); }
+  bool is_open() const { return file_ != nullptr; }
+  // The next line without its line end; false at the end of the file.
+  // `had_line_end` tells whether a line end closed the line.
+  bool read_line(std::string& line, bool* had_line_end = nullptr);
+  // Back to the first byte.
+  bool rewind();
+  // Bytes consumed so far.
+  int64_t position() const { return consumed_; }
+  void close();
+
+ private:
+  int next_byte();
+  int peek_byte();
+  std::FILE* file_ = nullptr;
+  int64_t consumed_ = 0;
+};
+
+// Writes a text file: every line is ended with CR LF. `ok()` and `close()`
+// report whether every write (and the close) succeeded.
+class TextWriter {
+ public:
+  enum class Mode { kTruncate, kAppend };
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  bool open(const std::string& dos_path, Mode mode);
+  bool is_open() const { return file_ != nullptr; }
+  bool write_line(std::string_view line);  // line + CR LF
+  bool write(std::string_view bytes);      // bytes as they are
+  bool ok() const { return ok_; }
+  // Closes; true when every write and the close succeeded (error number set
+  // otherwise).
+  bool close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool ok_ = true;
+  int error_ = 0;
+};
+
+// Replaces a file's content safely: the new content goes to a temporary file
+// beside the target; commit() checks every write, flushes it to disk and
+// renames it into place, keeping the old file's permission bits. A failure at
+// any point, or destruction without commit(), leaves the old file whole and
+// removes the temporary file.
+class FileReplacer {
+ public:
+  FileReplacer() = default;
+  ~FileReplacer();
+  FileReplacer(const FileReplacer&) = delete;
+  FileReplacer& operator=(const FileReplacer&) = delete;
+
+  bool begin(const std::string& dos_path);  // false (error number set) on failure
+  bool write_line(std::string_view line);   // line + CR LF
+  bool write(std::string_view bytes);
+  bool commit();  // false (error number set) on failure; the old file stays
+  void abort();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_host_, temp_host_;
+  bool ok_ = true;
+  int error_ = 0;
+};
+
+// Writes `content` as the whole new content of a file through FileReplacer.
+bool replace_file(const std::string& dos_path, std::string_view content);
+
+// ---------------------------------------------------------------- binary files
+
+// Unbuffered-style binary access for the BBS's area file, its file index and
+// the timestamp file.
+class BinaryFile {
+ public:
+  BinaryFile() = default;
+  ~BinaryFile();
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+
+  bool open_read(const std::string& dos_path);  // false (error number set)
+  bool is_open() const { return file_ != nullptr; }
+  // Reads up to `n` bytes; returns how many were read.
+  size_t read(void* buffer, size_t n);
+  bool seek(int64_t offset);
+  int64_t tell() const;
+  int64_t size() const;
+  bool at_end() const;  // position at or past the end of the file
+  void close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// ---------------------------------------------------------------- console, commands
+
+// Writes `line` and a line feed to standard output, at once.
+void console_line(std::string_view line);
+// Runs a command through the host's command interpreter and waits for it;
+// returns its raw status.
+int run_command(const std::string& command);
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// Helpers for end-to-end tests: a BBS tree in a temporary directory, the real
+// programs run in it, and the files they leave read back byte for byte.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+// A fresh directory under the system's temporary directory, removed with the
+// object (unless TLY_KEEP_TEST_DIRS is set).
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // `relative` below the directory; parent directories are created.
+  std::string file(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes exactly as given; creates parent directories.
+void write_file(const std::string& path, const std::string& bytes);
+// The whole content; "<missing>" when the file cannot be read.
+std::string read_file(const std::string& path);
+bool exists(const std::string& path);
+void make_dirs(const std::string& path);
+// Joins lines, each followed by CR LF.
+std::string crlf(const std::vector<std::string>& lines);
+// Splits text at LF, dropping one CR before each LF (the last piece is kept
+// when not empty).
+std::vector<std::string> lines_of(const std::string& text);
+// The messages of a program log: each line without its first 23 columns
+// (level, date, time and tag) but with its level character in front, e.g.
+// "+ Found 2 fileareas"; empty lines stay empty.
+std::vector<std::string> log_messages(const std::string& log_text);
+
+struct RunResult {
+  int status = -1;     // exit status (0-255), or -1 when killed by a signal
+  std::string output;  // standard output
+};
+
+// Runs `program` with `args` in `dir`. `env` adds or replaces environment
+// variables for the child. Standard output is captured; standard error goes
+// to the test's own.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Paths of the programs under test.
+std::string tly2_exe();
+std::string tly32_exe();
+
+}  // namespace e2e
