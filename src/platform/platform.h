@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -103,7 +104,7 @@ class TextReader {
   // is what the shared open of a log needs.
   bool open(const std::string& dos_path);
   bool open_shared(const std::string& dos_path) { return open(dos_path); }
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return fd_ >= 0; }
   // The next line without its line end; false at the end of the file.
   // `had_line_end` tells whether a line end closed the line.
   bool read_line(std::string& line, bool* had_line_end = nullptr);
@@ -111,13 +112,19 @@ class TextReader {
   bool rewind();
   // Bytes consumed so far.
   int64_t position() const { return consumed_; }
+  // false once a read failed (error number kept in error()); the reader then
+  // behaves as at the end of the file.
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
   void close();
 
  private:
-  int next_byte();
-  int peek_byte();
-  std::FILE* file_ = nullptr;
+  bool fill();
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_
   int64_t consumed_ = 0;
+  int error_ = 0;
 };
 
 // Writes a text file: every line is ended with CR LF. `ok()` and `close()`

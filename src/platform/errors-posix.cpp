@@ -1,0 +1,28 @@
+// Error numbers and their texts on a POSIX host.
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+int last_error() {
+  return errno;
+}
+
+void set_last_error(int err) {
+  errno = err;
+}
+
+std::string error_text(int err) {
+  return std::strerror(err);
+}
+
+std::string _strerror(const std::string& prefix) {
+  const int err = errno;
+  std::string text = format_strerror(prefix, error_text(err), kBuildFlavour);
+  errno = err;
+  return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+// Safe replacement of a file: the new content goes to a temporary file in the
+// target's directory and is renamed over the target only when all of it is on
+// disk, so a failure or a crash leaves either the old or the new content.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "platform/host_fs.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// The file a symbolic link leads to, so that replacing keeps the link.
+std::string follow_link(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::vector<char> resolved(PATH_MAX + 1);
+  if (realpath(path.c_str(), resolved.data()) == nullptr) return path;
+  return resolved.data();
+}
+
+mode_t permissions_for(const std::string& target) {
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The directory entry of a rename reaches the disk only with its directory.
+void sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the new content is in place either way
+  ::close(fd);
+}
+
+}  // namespace
+
+FileReplacer::~FileReplacer() {
+  abort();
+}
+
+bool FileReplacer::begin(const std::string& dos_path) {
+  abort();
+  target_host_ = follow_link(host_path(dos_path));
+  struct stat st;
+  if (stat(target_host_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  const std::string dir = host::parent_directory(target_host_);
+  std::string pattern = (dir == "/" ? dir : dir + "/") + ".tly-new-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  temp_host_ = name.data();
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp_host_.c_str());
+    temp_host_.clear();
+    errno = err;
+    return false;
+  }
+  ok_ = true;
+  error_ = 0;
+  return true;
+}
+
+bool FileReplacer::write(std::string_view bytes) {
+  if (file_ == nullptr) {
+    if (ok_) error_ = EBADF;
+    ok_ = false;
+  }
+  if (!ok_) {
+    errno = error_;
+    return false;
+  }
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    ok_ = false;
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool FileReplacer::write_line(std::string_view line) {
+  return write(line) && write("\r\n");
+}
+
+bool FileReplacer::commit() {
+  auto fail = [this](int err) {
+    abort();
+    errno = err != 0 ? err : EIO;
+    return false;
+  };
+  if (file_ == nullptr) return fail(ok_ ? EBADF : error_);
+  if (!ok_) return fail(error_);
+  if (std::fflush(file_) != 0) return fail(errno);
+  const int fd = fileno(file_);
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::fchmod(fd, permissions_for(target_host_)) != 0) return fail(errno);
+  const int close_result = std::fclose(file_);
+  file_ = nullptr;
+  if (close_result != 0) return fail(errno);
+  if (::rename(temp_host_.c_str(), target_host_.c_str()) != 0) return fail(errno);
+  temp_host_.clear();
+  sync_directory(host::parent_directory(target_host_));
+  host::forget_directory_of(target_host_);
+  return true;
+}
+
+void FileReplacer::abort() {
+  const int saved_errno = errno;
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_host_.empty()) ::unlink(temp_host_.c_str());
+  temp_host_.clear();
+  errno = saved_errno;
+}
+
+bool replace_file(const std::string& dos_path, std::string_view content) {
+  FileReplacer replacer;
+  if (!replacer.begin(dos_path)) return false;
+  replacer.write(content);
+  return replacer.commit();
+}
+
+}  // namespace platform
