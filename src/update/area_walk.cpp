@@ -1,4 +1,92 @@
-// STUB: replaced by the catalogue maintenance.
+#include "update/area_walk.h"
+
+#include "areas/area_list.h"
+#include "common/lastrun.h"
+#include "common/log.h"
+#include "config/config.h"
+#include "logscan/entry.h"
+#include "update/catalogue_rewrite.h"
 #include "update/update.h"
+
 int flg_init = 0;
-int tly_update_filesbbs(int) { return 1; }
+int32_t GL_LAST_RUN = 0;
+
+namespace {
+
+// The processed-areas file while the walk runs, or none.
+platform::TextWriter* GF_fbp_log = nullptr;
+
+bool names_a_file(const std::string& setting) {
+  return !setting.empty() && setting[0] != '0';
+}
+
+}  // namespace
+
+int upd_catalogue_changed(int64_t mtime, int32_t last_run, platform::Flavour flavour) {
+  const uint32_t mtime_bits = static_cast<uint32_t>(static_cast<uint64_t>(mtime));
+  const uint32_t last_run_bits = static_cast<uint32_t>(last_run);
+  if (flavour == platform::Flavour::Os2) return mtime_bits > last_run_bits ? 1 : 0;
+  return static_cast<int32_t>(mtime_bits) > static_cast<int32_t>(last_run_bits) ? 1 : 0;
+}
+
+int upd_read_files(const std::string& filesbbs, int& files, int& areas, const std::string& name) {
+  const std::string filesnew = tly_catalogue_sibling(filesbbs, tly_filesnew());
+  const std::string filessav = tly_catalogue_sibling(filesbbs, tly_filessav());
+
+  platform::FileStatus status;
+  if (!platform::file_stat(filesbbs, &status)) {
+    uti_perror(platform::_strerror(filesbbs));
+    return -1;
+  }
+  if (tly_debug()) uti_log('+', "Checking File %s", filesbbs.c_str());
+
+  if (!upd_catalogue_changed(status.mtime, GL_LAST_RUN, platform::kBuildFlavour) && !flg_init) {
+    return 1;
+  }
+  uti_log('+', "Processing File %s", filesbbs.c_str());
+  if (GF_fbp_log != nullptr) GF_fbp_log->write_line(name);
+  ++areas;
+  upd_process_filesbbs(filesbbs, filesnew, filessav, files);
+  return 1;
+}
+
+int upd_read_fileareas(int& files, int& areas) {
+  int result = 1;
+  area_list.rewind();
+  while (result != 0 && area_list.current() != nullptr) {
+    const area_rec& area = *area_list.current();
+    result = upd_read_files(tly_area_catalogue(area), files, areas, area.name);
+    area_list.next();
+  }
+  return result;
+}
+
+int tly_update_filesbbs(int areas_read) {
+  GL_LAST_RUN = uti_read_lastrun(tly_lastrun_file());
+  uti_log(':', "Updating FILES.BBS");
+
+  platform::TextWriter fbp_log;
+  const std::string& fbp_name = tly_fbp_log();
+  if (names_a_file(fbp_name)) {
+    uti_log(':', "Writing processed Areanames to %s", fbp_name.c_str());
+    if (!fbp_log.open(fbp_name, platform::TextWriter::Mode::kTruncate)) {
+      uti_perror(platform::_strerror(fbp_name));
+      return 0;
+    }
+    GF_fbp_log = &fbp_log;
+  }
+
+  int files = 0;
+  int areas = 0;
+  const int result = upd_read_fileareas(files, areas);
+
+  if (GF_fbp_log != nullptr) {
+    GF_fbp_log = nullptr;
+    if (!fbp_log.close()) uti_perror(platform::_strerror(fbp_name));
+  }
+  if (result != 0) {
+    uti_log('*', "Processed %d Areas out of %d with %d Files", areas, areas_read, files);
+    uti_write_lastrun(tly_lastrun_file());
+  }
+  return result;
+}

@@ -1,0 +1,124 @@
+#include "update/catalogue_rewrite.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "config/config.h"
+#include "logscan/entry.h"
+#include "platform/platform.h"
+#include "toplist/tokens.h"
+
+namespace {
+
+// Replaces every byte `unwanted` of the line by `replacement`; a replacement
+// of code 0 would end the text there, so the byte is removed instead.
+void replace_byte(std::string& line, unsigned char unwanted, char replacement) {
+  const char target = static_cast<char>(unwanted);
+  if (replacement == '\0') {
+    line.erase(std::remove(line.begin(), line.end(), target), line.end());
+  } else {
+    std::replace(line.begin(), line.end(), target, replacement);
+  }
+}
+
+void report_open_failure(const std::string& path) {
+  uti_log('-', "Error opening File %s", path.c_str());
+}
+
+// The configured commands, in configuration order, with the paths of the
+// catalogue just rewritten and of its backup as tokens.
+void run_exec_lines(const std::string& filesbbs, const std::string& filessav) {
+  // The commands run in the host's shell, which knows the host's paths only.
+  Add_Replace_Value("FILES_BBS", platform::host_path(filesbbs));
+  Add_Replace_Value("FILES_SAV", platform::host_path(filessav));
+  for (const std::string& exec : execlist.elems) {
+    std::string command = exec;
+    Match_Tokens(command);
+    if (tly_debug()) uti_log(':', "Exec : %s", command.c_str());
+    platform::run_command(command);
+  }
+}
+
+}  // namespace
+
+void uti_kill_chars(std::string& line) {
+  const int32_t trunc = tly_trunc_line();
+  if (trunc > 12 && line.size() > static_cast<size_t>(trunc)) line.resize(trunc);
+  if (tly_kill_asc255() != 0) replace_byte(line, 255, tly_kill_char());
+  if (tly_kill_ctrlz() != 0) replace_byte(line, 27, tly_kill_char());
+}
+
+std::string upd_rewrite_line(std::string line, int& files) {
+  uti_kill_chars(line);
+  if (!uti_is_file(line)) return line;
+  std::string name, option, counter, rest;
+  uti_split_line(line, name, option, counter, rest);
+  uti_update_counter(counter, 0);
+  uti_strupr(name);
+  ++files;
+  return uti_compose_entry(name, option, counter, rest);
+}
+
+void upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
+                          const std::string& filessav, int& files) {
+  platform::TextReader catalogue;
+  if (!catalogue.open(filesbbs)) {
+    report_open_failure(filesbbs);
+    return;
+  }
+  platform::TextWriter new_catalogue;
+  if (!new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
+    report_open_failure(filesnew);
+    return;
+  }
+  // The backup and the catalogue itself are replaced only once their whole
+  // new content is written, so a failure leaves both as they were.
+  platform::FileReplacer backup;
+  if (!backup.begin(filessav)) {
+    // The new catalogue was created empty for nothing: it goes again.
+    new_catalogue.close();
+    platform::file_unlink(filesnew);
+    report_open_failure(filessav);
+    return;
+  }
+  platform::FileReplacer replacement;
+  if (!replacement.begin(filesbbs)) {
+    uti_perror(platform::_strerror(filesbbs));
+    new_catalogue.close();
+    platform::file_unlink(filesnew);
+    report_open_failure(filesbbs);
+    return;
+  }
+
+  // Every line, the last one also without its line end, is written whole
+  // with CR LF: as read to the backup, rewritten to the new catalogue.
+  std::string line;
+  while (catalogue.read_line(line)) {
+    backup.write_line(line);
+    const std::string rewritten = upd_rewrite_line(std::move(line), files);
+    new_catalogue.write_line(rewritten);
+    replacement.write_line(rewritten);
+  }
+  catalogue.close();
+
+  bool rewritten_ok = new_catalogue.close();
+  if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));
+  if (rewritten_ok && !backup.commit()) {
+    uti_perror(platform::_strerror(filessav));
+    rewritten_ok = false;
+  }
+  if (rewritten_ok && !replacement.commit()) {
+    uti_perror(platform::_strerror(filesbbs));
+    rewritten_ok = false;
+  }
+  if (!rewritten_ok) {
+    replacement.abort();
+    backup.abort();
+    uti_log('-', "File %s not rewritten, its old content is kept", filesbbs.c_str());
+  }
+  platform::file_unlink(filesnew);
+
+  run_exec_lines(filesbbs, filessav);
+}

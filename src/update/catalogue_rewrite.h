@@ -1,0 +1,20 @@
+// The rewrite of one catalogue: every entry line gets its counter field in the
+// configured form, the old text goes to a backup, and the configured commands
+// run afterwards.
+#pragma once
+
+#include <string>
+
+// Rewrites the catalogue `filesbbs` through `filesnew`, keeping the lines as
+// read in `filessav`; raises `files` once per entry line.
+void upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
+                          const std::string& filessav, int& files);
+
+// Cleans one line in place: TRUNC_LINE cuts it, KILL_ASC255 and KILL_CTRLZ
+// replace the bytes 255 and 27 by the KILL_CHAR character. A KILL_CHAR of
+// code 0 removes those bytes instead.
+void uti_kill_chars(std::string& line);
+
+// One catalogue line as the rewrite leaves it (cleaned, and an entry line
+// composed anew with its counter field); `files` is raised for an entry line.
+std::string upd_rewrite_line(std::string line, int& files);
