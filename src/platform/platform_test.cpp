@@ -1,0 +1,366 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(0, stat(path.c_str(), &st)) << path;
+  return st.st_mode & 07777;
+}
+
+// A temporary directory that is also the working directory while the test runs.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override { fs::current_path(old_cwd_); }
+  std::string at(const std::string& relative) const { return dir_.file(relative); }
+
+  e2e::TempDir dir_;
+  fs::path old_cwd_;
+};
+
+// ---------------------------------------------------------------- paths
+
+using HostPathTest = InTempDir;
+
+TEST_F(HostPathTest, MapsSeparatorsDrivesAndCase) {
+  e2e::write_file(at("sub/files.bbs"), "x");
+  e2e::write_file(at("sub/Deep/X.txt"), "x");
+  e2e::write_file(at("case/ABC.TXT"), "1");
+  e2e::write_file(at("case/Abc.txt"), "2");
+  e2e::write_file(at("case/abc.txt"), "3");
+  setenv("TLY_DRIVE_Q", dir_.path().c_str(), 1);
+  unsetenv("TLY_DRIVE_R");
+
+  struct Case {
+    std::string dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      {".\\Sub\\FILES.BBS", "sub/files.bbs"},
+      {"SUB/deep\\x.TXT", "sub/Deep/X.txt"},
+      {"case\\abc.txt", "case/abc.txt"},  // the exact name wins
+      {"case\\aBC.txt", "case/ABC.TXT"},  // else the first in byte order
+      {"SUB\\NEW\\New.Txt", "sub/NEW/New.Txt"},
+      {"Q:\\SUB\\FILES.BBS", dir_.path() + "/sub/files.bbs"},
+      {"q:sub\\", dir_.path() + "/sub/"},
+      {"R:\\NOWHERE\\A.B", "/NOWHERE/A.B"},
+      {dir_.path() + "/SUB/FILES.BBS", dir_.path() + "/sub/files.bbs"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.host, platform::host_path(c.dos)) << c.dos;
+  unsetenv("TLY_DRIVE_Q");
+}
+
+TEST_F(HostPathTest, SeesFilesMadeAfterTheListingWasCached) {
+  e2e::write_file(at("dl/a.zip"), "a");
+  EXPECT_EQ("dl/NEW.ZIP", platform::host_path("DL\\NEW.ZIP"));  // caches the listing of dl
+  e2e::write_file(at("dl/new.zip"), "n");                       // by another program
+  EXPECT_EQ("dl/new.zip", platform::host_path("DL\\NEW.ZIP"));
+
+  ASSERT_TRUE(platform::file_rename("DL\\NEW.ZIP", "DL\\Moved.Zip"));
+  EXPECT_EQ("dl/Moved.Zip", platform::host_path("DL\\MOVED.ZIP"));
+  ASSERT_TRUE(platform::file_unlink("dl\\moved.zip"));
+  EXPECT_FALSE(e2e::exists(at("dl/Moved.Zip")));
+  EXPECT_EQ("dl/MOVED.ZIP", platform::host_path("DL\\MOVED.ZIP"));
+}
+
+TEST_F(HostPathTest, FileOperationsGoThroughTheMapping) {
+  e2e::write_file(at("sub/files.bbs"), "line\r\n");
+  platform::TextReader reader;
+  ASSERT_TRUE(reader.open(".\\Sub\\FILES.BBS"));
+  std::string line;
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ("line", line);
+
+  platform::TextWriter writer;
+  ASSERT_TRUE(writer.open("SUB\\New.Txt", platform::TextWriter::Mode::kTruncate));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ((std::vector<std::string>{"New.Txt", "files.bbs"}), entries_of(at("sub")));
+
+  platform::FileStatus status;
+  ASSERT_TRUE(platform::file_stat("SUB\\FILES.BBS", &status));
+  EXPECT_EQ(6, status.size);
+  EXPECT_FALSE(status.is_directory);
+  ASSERT_TRUE(platform::file_stat("SUB", &status));
+  EXPECT_TRUE(status.is_directory);
+  EXPECT_TRUE(platform::file_exists("sub\\NEW.TXT"));
+  EXPECT_FALSE(platform::file_exists("sub\\MISSING.TXT"));
+  EXPECT_EQ(ENOENT, platform::last_error());
+}
+
+// ---------------------------------------------------------------- _splitpath
+
+TEST(SplitPath, FollowsTheRuntimeRule) {
+  struct Case {
+    const char* path;
+    const char *drive, *dir, *fname, *ext;
+  };
+  const Case cases[] = {
+      {"C:\\FILES\\UTIL\\ALLFILES.ZIP", "C:", "\\FILES\\UTIL\\", "ALLFILES", ".ZIP"},
+      {"C:/files/a.b.c", "C:", "/files/", "a.b", ".c"},
+      {"D:\\AREA\\", "D:", "\\AREA\\", "", ""},
+      {"\\DIR.X\\NAME", "", "\\DIR.X\\", "NAME", ""},
+      {"FILES.BBS", "", "", "FILES", ".BBS"},
+      {"C:NAME.TXT", "C:", "", "NAME", ".TXT"},
+      {"a/b\\c", "", "a/b\\", "c", ""},
+      {".\\.hidden", "", ".\\", "", ".hidden"},
+      {"", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const platform::SplitPath parts = platform::_splitpath(c.path);
+    EXPECT_EQ(c.drive, parts.drive) << c.path;
+    EXPECT_EQ(c.dir, parts.dir) << c.path;
+    EXPECT_EQ(c.fname, parts.fname) << c.path;
+    EXPECT_EQ(c.ext, parts.ext) << c.path;
+  }
+}
+
+// ---------------------------------------------------------------- text files
+
+std::vector<std::string> read_all(const std::string& path, bool* last_had_line_end) {
+  platform::TextReader reader;
+  EXPECT_TRUE(reader.open(path));
+  std::vector<std::string> lines;
+  std::string line;
+  bool had_line_end = false;
+  while (reader.read_line(line, &had_line_end)) {
+    lines.push_back(line);
+    *last_had_line_end = had_line_end;
+  }
+  return lines;
+}
+
+using TextFileTest = InTempDir;
+
+TEST_F(TextFileTest, ReadsLinesWithoutTheirEnds) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+    bool last_had_line_end;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}, true},
+      {"a\nb\n", {"a", "b"}, true},
+      {"a\r\nb", {"a", "b"}, false},
+      {"a\rb\r\n", {"a\rb"}, true},
+      {"a\r\r\n", {"a\r"}, true},
+      {"a\r", {"a\r"}, false},
+      {"\r\n\n", {"", ""}, true},
+      {"a\r\n\x1a", {"a"}, true},
+      {"a\x1a", {"a"}, false},
+      {"a\x1a\r\nb\x1a\x1a", {"a\x1a", "b\x1a"}, false},
+      {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}, true},
+      {"", {}, false},
+  };
+  for (const Case& c : cases) {
+    e2e::write_file(at("t.txt"), c.bytes);
+    bool last_had_line_end = false;
+    EXPECT_EQ(c.lines, read_all("T.TXT", &last_had_line_end)) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(c.last_had_line_end, last_had_line_end) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(TextFileTest, ReadsLongLinesWholeAcrossBlocks) {
+  const std::string long_line(100000, 'x');
+  e2e::write_file(at("long.txt"), "a\r\n" + long_line + "\r\n" + long_line + "\r" + "\nz");
+  platform::TextReader reader;
+  ASSERT_TRUE(reader.open("long.txt"));
+  std::string line;
+  std::vector<size_t> sizes;
+  while (reader.read_line(line)) sizes.push_back(line.size());
+  EXPECT_EQ((std::vector<size_t>{1, 100000, 100000, 1}), sizes);
+  EXPECT_EQ(static_cast<int64_t>(3 + 2 * 100002 + 1), reader.position());
+
+  ASSERT_TRUE(reader.rewind());
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ("a", line);
+}
+
+TEST_F(TextFileTest, OpenFailureLeavesTheErrorNumber) {
+  platform::TextReader reader;
+  EXPECT_FALSE(reader.open("NO\\SUCH.TXT"));
+  EXPECT_EQ(ENOENT, platform::last_error());
+  EXPECT_FALSE(reader.is_open());
+}
+
+TEST_F(TextFileTest, WritesLinesWithCrLfAndAppends) {
+  platform::TextWriter writer;
+  ASSERT_TRUE(writer.open("OUT.TXT", platform::TextWriter::Mode::kTruncate));
+  EXPECT_TRUE(writer.write_line("one"));
+  EXPECT_TRUE(writer.write("raw\n"));
+  EXPECT_TRUE(writer.write_line(""));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ("one\r\nraw\n\r\n", e2e::read_file(at("OUT.TXT")));
+
+  ASSERT_TRUE(writer.open("out.txt", platform::TextWriter::Mode::kAppend));
+  EXPECT_TRUE(writer.write_line("two"));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ("one\r\nraw\n\r\ntwo\r\n", e2e::read_file(at("OUT.TXT")));
+
+  EXPECT_FALSE(writer.open("NO\\SUCH\\DIR.TXT", platform::TextWriter::Mode::kAppend));
+  EXPECT_EQ(ENOENT, platform::last_error());
+}
+
+// ---------------------------------------------------------------- FileReplacer
+
+using FileReplacerTest = InTempDir;
+
+TEST_F(FileReplacerTest, CommitReplacesAndKeepsPermissions) {
+  e2e::write_file(at("area/files.bbs"), "old\r\n");
+  chmod(at("area/files.bbs").c_str(), 0640);
+  platform::FileReplacer replacer;
+  ASSERT_TRUE(replacer.begin("AREA\\FILES.BBS"));
+  EXPECT_TRUE(replacer.write_line("new"));
+  EXPECT_TRUE(replacer.write("tail"));
+  EXPECT_EQ("old\r\n", e2e::read_file(at("area/files.bbs")));  // untouched until commit
+  ASSERT_TRUE(replacer.commit());
+  EXPECT_EQ("new\r\ntail", e2e::read_file(at("area/files.bbs")));
+  EXPECT_EQ(0640u, mode_of(at("area/files.bbs")));
+  EXPECT_EQ((std::vector<std::string>{"files.bbs"}), entries_of(at("area")));
+}
+
+TEST_F(FileReplacerTest, NewFileGetsTheUsualPermissions) {
+  const mode_t old_mask = umask(022);
+  ASSERT_TRUE(platform::replace_file("Fresh.Dat", "x"));
+  umask(old_mask);
+  EXPECT_EQ("x", e2e::read_file(at("Fresh.Dat")));
+  EXPECT_EQ(0644u, mode_of(at("Fresh.Dat")));
+}
+
+TEST_F(FileReplacerTest, AbortOrDestructionLeavesTheOldFile) {
+  e2e::write_file(at("files.bbs"), "old\r\n");
+  {
+    platform::FileReplacer replacer;
+    ASSERT_TRUE(replacer.begin("FILES.BBS"));
+    replacer.write_line("half");
+  }
+  {
+    platform::FileReplacer replacer;
+    ASSERT_TRUE(replacer.begin("FILES.BBS"));
+    replacer.write_line("half");
+    replacer.abort();
+    EXPECT_FALSE(replacer.commit());
+  }
+  EXPECT_EQ("old\r\n", e2e::read_file(at("files.bbs")));
+  EXPECT_EQ((std::vector<std::string>{"files.bbs"}), entries_of(dir_.path()));
+}
+
+TEST_F(FileReplacerTest, DirectoryInTheWayFailsCleanly) {
+  e2e::make_dirs(at("area/files.bbs"));
+  EXPECT_FALSE(platform::replace_file("AREA\\FILES.BBS", "new\r\n"));
+  EXPECT_EQ(EISDIR, platform::last_error());
+  EXPECT_EQ((std::vector<std::string>{"files.bbs"}), entries_of(at("area")));
+
+  // The directory appears only after the content was written.
+  platform::FileReplacer replacer;
+  ASSERT_TRUE(replacer.begin("AREA\\LATE.BBS"));
+  replacer.write_line("new");
+  e2e::make_dirs(at("area/LATE.BBS"));
+  EXPECT_FALSE(replacer.commit());
+  EXPECT_NE(0, platform::last_error());
+  EXPECT_EQ((std::vector<std::string>{"LATE.BBS", "files.bbs"}), entries_of(at("area")));
+}
+
+TEST_F(FileReplacerTest, MissingDirectoryFails) {
+  EXPECT_FALSE(platform::replace_file("NO\\SUCH\\FILES.BBS", "x"));
+  EXPECT_EQ(ENOENT, platform::last_error());
+}
+
+// ---------------------------------------------------------------- errors, clock
+
+TEST(ErrorText, FollowsTheFlavour) {
+  using platform::Flavour;
+  struct Case {
+    const char* prefix;
+    Flavour flavour;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"C:\\FILES.BBS", Flavour::Os2, "C:\\FILES.BBS: No such file"},
+      {"", Flavour::Os2, ": No such file"},
+      {"C:\\FILES.BBS", Flavour::Win32, "C:\\FILES.BBS: No such file\n"},
+      {"", Flavour::Win32, "No such file\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, platform::format_strerror(c.prefix, "No such file", c.flavour));
+  }
+
+  platform::set_last_error(ENOENT);
+  EXPECT_EQ(platform::format_strerror("X", std::strerror(ENOENT), platform::kBuildFlavour),
+            platform::_strerror("X"));
+  EXPECT_EQ(ENOENT, platform::last_error());
+}
+
+TEST(Clock, TestClockFixesNowAndLocalTime) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved_tz = old_tz ? old_tz : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+
+  platform::set_test_clock(1000000000);
+  EXPECT_EQ(1000000000, platform::now());
+  const platform::LocalTime t = platform::local_now();
+  EXPECT_EQ((std::vector<int>{2001, 9, 9, 1, 46, 40}),
+            (std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}));
+  platform::clear_test_clock();
+  EXPECT_GT(platform::now(), 1600000000);
+
+  if (old_tz) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+// ---------------------------------------------------------------- BinaryFile
+
+using BinaryFileTest = InTempDir;
+
+TEST_F(BinaryFileTest, ReadsSeeksAndTellsTheEnd) {
+  e2e::write_file(at("AREA.DAT"), std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10));
+  platform::BinaryFile file;
+  ASSERT_TRUE(file.open_read("area.dat"));
+  EXPECT_EQ(10, file.size());
+  unsigned char bytes[4] = {};
+  EXPECT_EQ(4u, file.read(bytes, 4));
+  EXPECT_EQ(3, bytes[3]);
+  EXPECT_EQ(4, file.tell());
+  EXPECT_FALSE(file.at_end());
+  ASSERT_TRUE(file.seek(8));
+  EXPECT_EQ(2u, file.read(bytes, 4));
+  EXPECT_EQ(9, bytes[1]);
+  EXPECT_TRUE(file.at_end());
+  EXPECT_EQ(0u, file.read(bytes, 4));
+
+  platform::BinaryFile missing;
+  EXPECT_FALSE(missing.open_read("MAXFILES.IDX"));
+  EXPECT_EQ(ENOENT, platform::last_error());
+}
+
+}  // namespace
