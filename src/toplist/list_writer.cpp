@@ -1,0 +1,178 @@
+#include "toplist/list_writer.h"
+
+#include <algorithm>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "platform/platform.h"
+#include "toplist/tokens.h"
+#include "toplist/top_table.h"
+#include "toplist/toplist.h"
+
+namespace {
+
+enum class EndAction { kBreak, kFill, kIgnore };
+
+// Only the first three letters count (BREAK acts as BRE). An unknown action
+// could never end the list, so it ends it like the default.
+EndAction end_action() {
+  const std::string word = tly_end_action().substr(0, 3);
+  if (word == "BRE") return EndAction::kBreak;
+  if (word == "FIL") return EndAction::kFill;
+  if (word == "IGN") return EndAction::kIgnore;
+  uti_log('-', "Unknown END_ACTION %s, the list ends as with BRE", tly_end_action().c_str());
+  return EndAction::kBreak;
+}
+
+// Fixed-width fields of the debug line, held to a sane size.
+int debug_width(int64_t width) {
+  return static_cast<int>(std::clamp<int64_t>(width, -1023, 1023));
+}
+
+void set_position_tokens(const std::vector<dl_entry>& table, int64_t k) {
+  const dl_entry& entry = tly_table_position(table, k);
+  Add_Replace_Value("TOPNUM", uti_itoa(k));
+  Add_Replace_Value("TOPTLY", uti_itoa(entry.count));
+  Add_Replace_Value("TOPNAME", entry.name);
+  Add_Replace_Value("TOPDESC", entry.desc);
+}
+
+// Positions that reach MIN_TLY_COUNT, searched down to position 3 at least.
+int64_t listed_entries(const std::vector<dl_entry>& table) {
+  int64_t n = tly_top_ten();
+  while (tly_table_position(table, n).count < tly_top_ten_min() && n > 3) --n;
+  return n;
+}
+
+}  // namespace
+
+int64_t tly_page_count(int64_t entries, int64_t first_cap, int64_t last_cap, int64_t mid_cap,
+                       bool* no_room) {
+  *no_room = false;
+  int64_t pages = 0;
+  int64_t n = entries;
+  if (n >= first_cap) {
+    ++pages;
+    n -= first_cap;
+  }
+  if (n >= last_cap) {
+    ++pages;
+    n -= last_cap;
+  }
+  if (n > 0) {
+    *no_room = mid_cap <= 0;
+    const int64_t per_page = std::max<int64_t>(mid_cap, 1);
+    pages += (n + per_page - 1) / per_page;
+  }
+  return pages;
+}
+
+void write_lines(platform::TextWriter& stream, const StrList<std::string>& templates,
+                 int64_t& line_count) {
+  for (const std::string& line : templates.elems) {
+    std::string text = line;
+    Match_Tokens(text);
+    stream.write_line(text);
+    ++line_count;
+  }
+}
+
+int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
+                       const std::vector<dl_entry>& table) {
+  platform::TextWriter out;
+  if (!out.open(path, platform::TextWriter::Mode::kTruncate)) {
+    uti_perror(platform::_strerror(path));
+    return 0;
+  }
+  if (tly_debug()) uti_log(':', "Writing top-ten to file %s", path.c_str());
+
+  const int64_t top = tly_top_ten();
+  const int64_t min_count = tly_top_ten_min();
+  Add_Replace_Value("NUMAREAS", uti_itoa(areas));
+  Add_Replace_Value("NUMFILES", uti_itoa(files));
+  Add_Replace_Value("NUMDOWNLOADS", uti_itoa(GI_Downloads));
+  Add_Replace_Value("TLYVER", tly_version());
+  Add_Replace_Value("NUMTOPTEN", uti_itoa(top));
+
+  const int64_t lines = tly_bbs_lines();
+  const int64_t body_end = lines - tly_footer_lines();  // where a page's footer begins
+  const int64_t first_cap = lines - tly_first_header_lines() - tly_footer_lines();
+  const int64_t last_cap = lines - tly_header_lines() - tly_last_footer_lines();
+  const int64_t mid_cap = lines - tly_header_lines() - tly_footer_lines();
+
+  bool no_room = false;
+  const int64_t pages =
+      tly_page_count(listed_entries(table), first_cap, last_cap, mid_cap, &no_room);
+  if (no_room) {
+    uti_log('-',
+            "BBS_LINES %lld leaves no room for LIST_BODY beside LIST_HEAD and LIST_FOOTER, "
+            "one position per page",
+            static_cast<long long>(lines));
+  }
+  Add_Replace_Value("ANZPAGE", uti_itoa(pages));
+
+  const EndAction action = end_action();
+  // FIL and IGN fill the last page up to its last footer; when a page's own
+  // footer begins earlier, the filling stops there.
+  int64_t fill_end = lines - tly_last_footer_lines();
+  if (action != EndAction::kBreak && fill_end > body_end) {
+    uti_log(':',
+            "LAST_FOOTER_LINES %d is below FOOTER_LINES %d, the last page is filled up to "
+            "LIST_FOOTER",
+            tly_last_footer_lines(), tly_footer_lines());
+    fill_end = body_end;
+  }
+
+  int64_t line_count = 0;
+  int64_t page = 0;
+  bool page_open = false;  // a page has been begun and not yet footed
+  bool stop = false;
+  bool fill_mode = false;
+  for (int64_t k = 1; !stop; ++k) {
+    if (!page_open) {
+      ++page;
+      Add_Replace_Value("PAGENUM", uti_itoa(page));
+      line_count = 0;
+      page_open = true;
+      write_lines(out, page == 1 ? firstheadlist : headlist, line_count);
+    }
+
+    set_position_tokens(table, k);
+    const bool body = !fill_mode && k <= top;
+    write_lines(out, body ? bodylist : filllist, line_count);
+
+    if (tly_debug()) {
+      const dl_entry& entry = tly_table_position(table, k);
+      const int64_t max_tlylen = tly_max_tlylen();
+      uti_log(':', "(%02lld) %-12s [%0*d] %-*s", static_cast<long long>(k), entry.name.c_str(),
+              debug_width(max_tlylen), entry.count,
+              debug_width(entry.bracket_count + 56 - max_tlylen), entry.desc.c_str());
+    }
+
+    if (k > top || tly_table_position(table, k + 1).count < min_count) {
+      if (action == EndAction::kBreak) stop = true;
+      if (action == EndAction::kFill) fill_mode = true;
+      if (action != EndAction::kBreak && line_count >= fill_end) stop = true;
+      // Without fill lines the filling would never reach the page's end.
+      const bool next_is_fill = fill_mode || k + 1 > top;
+      if (!stop && next_is_fill && filllist.empty()) {
+        uti_log(':', "END_ACTION %s without FILL_LINE, the list ends with its last position",
+                tly_end_action().c_str());
+        stop = true;
+      }
+    }
+
+    if (line_count >= body_end) {
+      write_lines(out, (page == pages || stop) ? lastfootlist : footlist, line_count);
+      page_open = false;
+    }
+  }
+  // The page where the list stopped gets its last footer, once.
+  if (page_open) write_lines(out, lastfootlist, line_count);
+
+  if (!out.close()) {
+    uti_perror(platform::_strerror(path));
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,32 @@
+// The top-download list file: pages of template lines, each passed through
+// the token engine, with the totals, the page numbers and one table position
+// per body line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/strlist.h"
+#include "config/config.h"
+
+namespace platform {
+class TextWriter;
+}
+
+// Writes one list from `table` to `path`; 1, or 0 when the file could not be
+// opened or written (reported).
+int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
+                       const std::vector<dl_entry>& table);
+
+// Writes every line of a template list through the token engine, raising
+// `line_count` once per line.
+void write_lines(platform::TextWriter& stream, const StrList<std::string>& templates,
+                 int64_t& line_count);
+
+// The number of pages for `entries` positions, one line each: the first page
+// holds `first_cap`, the last `last_cap`, every other `mid_cap`. A page
+// always shows at least one position: when middle pages are needed and
+// `mid_cap` leaves no room, each holds one and `*no_room` is set.
+int64_t tly_page_count(int64_t entries, int64_t first_cap, int64_t last_cap, int64_t mid_cap,
+                       bool* no_room);

@@ -1,0 +1,96 @@
+// Reading tokens out of a line and putting their formatted values in place.
+#include <string>
+
+#include "common/text.h"
+#include "platform/platform.h"
+#include "toplist/tokens.h"
+
+namespace {
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Pads `text` with blanks to `width`, on the right when left-justified.
+std::string pad(const std::string& text, int32_t width, bool left_justify) {
+  if (static_cast<int64_t>(text.size()) >= width) return text;
+  const std::string blanks(static_cast<size_t>(width) - text.size(), ' ');
+  return left_justify ? text + blanks : blanks + text;
+}
+
+// The "%d" family: zeros between sign and digits when zero padding to a width.
+std::string format_number(int32_t n, int32_t width, bool left_justify) {
+  if (left_justify || width == 0) return pad(std::to_string(n), width, left_justify);
+  const std::string digits = std::to_string(n < 0 ? -static_cast<int64_t>(n) : n);
+  const std::string sign = n < 0 ? "-" : "";
+  const int64_t zeros = static_cast<int64_t>(width) - static_cast<int64_t>(sign.size()) -
+                        static_cast<int64_t>(digits.size());
+  return sign + std::string(zeros > 0 ? static_cast<size_t>(zeros) : 0, '0') + digits;
+}
+
+}  // namespace
+
+void Format_Token(const std::string& token_text, Token_Spec& spec) {
+  spec = Token_Spec{};
+  size_t pos = 0;
+  if (pos < token_text.size() && token_text[pos] == '-') {
+    spec.left_justify = true;
+    ++pos;
+  }
+  if (pos < token_text.size() && token_text[pos] == '0') {
+    spec.zero_pad = true;
+    ++pos;
+  }
+  // The whole run of digits is the width, held at the widest formatted value.
+  int64_t width = 0;
+  while (pos < token_text.size() && is_digit(token_text[pos])) {
+    width = width * 10 + (token_text[pos] - '0');
+    if (width > kMaxTokenWidth) width = kMaxTokenWidth;
+    ++pos;
+  }
+  spec.width = static_cast<int32_t>(width);
+  spec.name = token_text.substr(pos);
+}
+
+void Replace_Token_Text(Token_Spec& spec) {
+  std::string value;
+  Get_Replacement(spec.name, value);
+  if (spec.width > 0 && static_cast<int64_t>(value.size()) > spec.width) {
+    value.resize(static_cast<size_t>(spec.width));
+  }
+  if (spec.zero_pad) {
+    spec.text = format_number(uti_atoi(value), spec.width, spec.left_justify);
+  } else {
+    spec.text = pad(value, spec.width, spec.left_justify);
+  }
+}
+
+void Match_Tokens(std::string& line) {
+  const unsigned char kBlankMark = 0xF8;  // survives the trimming of config values
+  std::string result;
+  result.reserve(line.size());
+  bool open = false;
+  size_t open_at = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (static_cast<unsigned char>(line[i]) == kBlankMark) line[i] = ' ';
+    const char c = line[i];
+    if (c == '$' && !open) {
+      open = true;
+      open_at = i;
+    } else if (c == '$') {
+      Token_Spec spec;
+      Format_Token(line.substr(open_at + 1, i - open_at - 1), spec);
+      Replace_Token_Text(spec);
+      result += spec.text;  // inserted values are never scanned
+      open = false;
+    } else if (!open) {
+      result += c;
+    }
+  }
+  if (open) {
+    result.append(line, open_at, std::string::npos);
+    platform::console_line("*** Warning : Unmatched Token-Character ***");
+    platform::console_line(result);
+  }
+  line = std::move(result);
+}

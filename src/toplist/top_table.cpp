@@ -1,0 +1,55 @@
+#include "toplist/top_table.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+
+namespace {
+
+// The last position a table can hold: TOP_TEN, within the table's room.
+int64_t last_position(const std::vector<dl_entry>& table) {
+  const int64_t room = static_cast<int64_t>(table.size()) - 1;
+  return std::min<int64_t>(tly_top_ten(), room);
+}
+
+}  // namespace
+
+const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k) {
+  static const dl_entry kEmpty;
+  if (k < 1 || k > last_position(table)) return kEmpty;
+  return table[static_cast<size_t>(k)];
+}
+
+std::string tly_prepare_description(const std::string& description, int32_t& bracket_count) {
+  std::string desc = description;
+  const int64_t room = 56 - static_cast<int64_t>(tly_max_tlylen());
+  if (room >= 0 && static_cast<int64_t>(desc.size()) > room) desc.resize(static_cast<size_t>(room));
+  // The BBS's display compiler keeps its control sequences as control bytes;
+  // an uploader's description must not carry any.
+  for (char& c : desc) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  int added = 0;
+  uti_repl_brackets(desc, added);
+  bracket_count = added;
+  return desc;
+}
+
+void check_for_top(const std::string& name, int32_t count, const std::string& description,
+                   std::vector<dl_entry>& table) {
+  const int64_t last = last_position(table);
+  if (last < 1) return;
+  // Counts never rise down the table: a file that does not beat the last
+  // position beats none.
+  if (count <= table[static_cast<size_t>(last)].count) return;
+  int64_t p = 1;
+  while (table[static_cast<size_t>(p)].count >= count) ++p;
+
+  auto first = table.begin() + p;
+  std::move_backward(first, table.begin() + last, table.begin() + last + 1);
+  dl_entry& entry = table[static_cast<size_t>(p)];
+  entry.name = name;
+  uti_strupr(entry.name);
+  entry.count = count;
+  entry.desc = tly_prepare_description(description, entry.bracket_count);
+}

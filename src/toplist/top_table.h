@@ -1,0 +1,20 @@
+// The top-download tables: positions 1 to TOP_TEN ordered by downloads, the
+// file read first keeping the higher place on a tie.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+
+// Offers one file to one table; taken only when it beats a listed count.
+void check_for_top(const std::string& name, int32_t count, const std::string& description,
+                   std::vector<dl_entry>& table);
+
+// Position k of a table; positions never filled read as an empty record.
+const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k);
+
+// A catalogue description as the list shows it: cut to 56 - MAX_TLYLEN
+// characters, control bytes turned into blanks, every '[' doubled.
+std::string tly_prepare_description(const std::string& description, int32_t& bracket_count);
