@@ -30,9 +30,22 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-std::string TempDir::file(const std::string& relative) const { return path_ + "/" + relative; }
+std::string TempDir::file(const std::string& relative) const {
+  return path_ + "/" + relative;
+}
 
-void make_dirs(const std::string& path) { fs::create_directories(path); }
+ScopedCwd::ScopedCwd(const std::string& dir) : old_(fs::current_path().string()) {
+  fs::current_path(dir);
+}
+
+ScopedCwd::~ScopedCwd() {
+  std::error_code ec;
+  fs::current_path(old_, ec);
+}
+
+void make_dirs(const std::string& path) {
+  fs::create_directories(path);
+}
 
 void write_file(const std::string& path, const std::string& bytes) {
   fs::path p(path);
@@ -121,7 +134,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   return result;
 }
 
-std::string tly2_exe() { return TLY2_EXE; }
-std::string tly32_exe() { return TLY32_EXE; }
+std::string tly2_exe() {
+  return TLY2_EXE;
+}
+std::string tly32_exe() {
+  return TLY32_EXE;
+}
 
 }  // namespace e2e

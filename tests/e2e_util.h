@@ -24,6 +24,19 @@ class TempDir {
   std::string path_;
 };
 
+// Makes a directory the working directory for the object's lifetime (for
+// in-process tests of code that uses relative paths such as .\TLY.LOG).
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::string old_;
+};
+
 // Writes bytes exactly as given; creates parent directories.
 void write_file(const std::string& path, const std::string& bytes);
 // The whole content; "<missing>" when the file cannot be read.
@@ -49,7 +62,8 @@ struct RunResult {
 // variables for the child. Standard output is captured; standard error goes
 // to the test's own.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env = {});
+              const std::string& dir,
+              const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // Paths of the programs under test.
 std::string tly2_exe();

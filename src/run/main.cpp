@@ -1,3 +1,5 @@
 #include "run/run.h"
 
-int main(int argc, char** argv) { return tly_main(argc, argv); }
+int main(int argc, char** argv) {
+  return tly_main(argc, argv);
+}

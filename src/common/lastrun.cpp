@@ -1,0 +1,57 @@
+#include "common/lastrun.h"
+
+#include "common/log.h"
+#include "platform/platform.h"
+
+int32_t uti_read_lastrun(const std::string& path) {
+  platform::BinaryFile file;
+  if (!file.open_read(path)) return static_cast<int32_t>(platform::now());
+  unsigned char bytes[4] = {0, 0, 0, 0};
+  file.read(bytes, sizeof bytes);
+  uint32_t value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                   static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  return static_cast<int32_t>(value);
+}
+
+int uti_write_lastrun(const std::string& path) {
+  // Bytes behind the first four are kept as they are.
+  std::string content;
+  platform::BinaryFile old;
+  if (old.open_read(path)) {
+    char buffer[4096];
+    size_t n;
+    while ((n = old.read(buffer, sizeof buffer)) > 0) content.append(buffer, n);
+    old.close();
+  }
+  if (content.size() < 4) content.resize(4, '\0');
+  uint32_t t = static_cast<uint32_t>(platform::now());
+  for (int i = 0; i < 4; ++i) content[i] = static_cast<char>((t >> (8 * i)) & 0xFF);
+  if (!platform::replace_file(path, content)) {
+    uti_perror(platform::_strerror(path));
+    return 0;
+  }
+  return 1;
+}
+
+int uti_copy_file(const std::string& source, const std::string& target) {
+  platform::TextReader in;
+  if (!in.open(source)) {
+    uti_perror(platform::_strerror(source));
+    return 0;
+  }
+  platform::FileReplacer out;
+  if (!out.begin(target)) {
+    uti_perror(platform::_strerror(target));
+    return 0;
+  }
+  std::string line;
+  bool had_line_end = false;
+  while (in.read_line(line, &had_line_end)) {
+    if (!(had_line_end ? out.write_line(line) : out.write(line))) break;
+  }
+  if (!out.commit()) {
+    uti_perror(platform::_strerror(target));
+    return 0;
+  }
+  return 1;
+}

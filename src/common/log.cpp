@@ -1,0 +1,81 @@
+#include "common/log.h"
+
+#include <cstdarg>
+#include <vector>
+
+#include "config/config.h"
+#include "platform/platform.h"
+
+std::string GS_MELD;
+
+namespace {
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string vformat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (needed <= 0) return std::string();
+  std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  return std::string(buffer.data(), static_cast<size_t>(needed));
+}
+
+}  // namespace
+
+std::string uti_sprintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = vformat(format, args);
+  va_end(args);
+  return text;
+}
+
+std::string uti_log_line(char level, int day, int month, int hour, int minute, int second,
+                         const std::string& message) {
+  const char* name = (month >= 1 && month <= 12) ? kMonths[month - 1] : "???";
+  return uti_sprintf("%c %02d %3s %02d:%02d:%02d TLY  ", level, day, name, hour, minute, second) +
+         message;
+}
+
+void uti_log_to_file(const std::string& path, const std::string& message, char level) {
+  bool blank_first = !message.empty() && message[0] == ' ';
+  if (path.empty() || path[0] != '0') {
+    platform::LocalTime t = platform::local_now();
+    platform::TextWriter log;
+    if (log.open(path, platform::TextWriter::Mode::kAppend)) {
+      std::string text;
+      if (!blank_first)
+        text = uti_log_line(level, t.day, t.month, t.hour, t.minute, t.second, message);
+      text += '\n';
+      // Written as a text file is: every line feed, also one inside a
+      // message, becomes CR LF.
+      std::string bytes;
+      for (char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+      }
+      log.write(bytes);
+      log.close();
+    } else {
+      // The log itself cannot take the report: it goes to the console only.
+      platform::console_line(std::string("- ") + platform::_strerror(path));
+    }
+  }
+  if (!blank_first) platform::console_line(std::string(1, level) + " " + message);
+}
+
+void uti_perror(const std::string& text) {
+  uti_log_to_file(tly_logfile(), text, '-');
+}
+
+void uti_log(char level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  GS_MELD = vformat(format, args);
+  va_end(args);
+  uti_log_to_file(tly_logfile(), GS_MELD, level);
+}

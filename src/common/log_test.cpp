@@ -1,0 +1,69 @@
+#include "common/log.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include "config/config.h"
+#include "e2e_util.h"
+#include "platform/platform.h"
+
+namespace {
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    tly_reset_config();
+    // 3 March 2001, 09:05:07 UTC
+    platform::set_test_clock(983610307);
+  }
+  void TearDown() override { platform::clear_test_clock(); }
+  e2e::TempDir dir_;
+  e2e::ScopedCwd cwd_{dir_.path()};
+};
+
+}  // namespace
+
+TEST_F(LogTest, FileAndConsoleLines) {
+  testing::internal::CaptureStdout();
+  uti_log('+', "Found %d fileareas", 3);
+  uti_log(':', " ");  // an empty line in the file, nothing on the console
+  uti_log('-', "%s", std::string(300, 'x').c_str());  // long messages stay whole
+  std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console, "+ Found 3 fileareas\n- " + std::string(300, 'x') + "\n");
+  EXPECT_EQ(e2e::read_file(dir_.file("TLY.LOG")),
+            "+ 03 Mar 09:05:07 TLY  Found 3 fileareas\r\n\r\n- 03 Mar 09:05:07 TLY  " +
+                std::string(300, 'x') + "\r\n");
+  EXPECT_EQ(GS_MELD, std::string(300, 'x'));
+
+  // A second run appends.
+  uti_log('*', "again");
+  EXPECT_EQ(e2e::lines_of(e2e::read_file(dir_.file("TLY.LOG"))).size(), 4u);
+}
+
+TEST_F(LogTest, SwitchedOffAndMissingDirectory) {
+  TLY_LOGFILE_V = "0";
+  testing::internal::CaptureStdout();
+  uti_log(':', "quiet");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), ": quiet\n");
+  EXPECT_FALSE(e2e::exists(dir_.file("0")));
+
+  TLY_LOGFILE_V = "nodir\\TLY.LOG";
+  testing::internal::CaptureStdout();
+  uti_log('+', "still shown");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "- nodir\\TLY.LOG: No such file or directory\n\n+ still shown\n");
+}
+
+TEST(StrerrorTest, BothFlavours) {
+  EXPECT_EQ(platform::format_strerror("X.BBS", "No such file", platform::Flavour::Os2),
+            "X.BBS: No such file");
+  EXPECT_EQ(platform::format_strerror("X.BBS", "No such file", platform::Flavour::Win32),
+            "X.BBS: No such file\n");
+  EXPECT_EQ(platform::format_strerror("", "No such file", platform::Flavour::Win32),
+            "No such file\n");
+  EXPECT_EQ(platform::format_strerror("", "No such file", platform::Flavour::Os2),
+            ": No such file");
+}
