@@ -1,0 +1,324 @@
+// End-to-end runs of the catalogue maintenance (-u, -i): a small BBS in a
+// temporary directory, the real programs run in it, and the catalogues, their
+// backups and the other files they leave compared byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e_util.h"
+#include "fixtures/fixtures.h"
+
+namespace {
+
+const char* const kMissing = "<missing>";
+
+// A BBS whose drive C: is the temporary directory. Areas are added with a
+// host folder below it (lower case, so the DOS names are matched without
+// regard to case) and a catalogue `files.bbs` in it.
+class Bbs {
+ public:
+  std::vector<std::string> config;
+
+  // Adds an area whose download folder is `folder` ("files/a"); `catalogue`
+  // is the catalogue's content, or kMissing for none.
+  void add_area(const std::string& name, const std::string& folder, const std::string& catalogue,
+                const std::string& filesbbs_field = "") {
+    std::string dos = "C:\\";
+    for (char c : folder) dos += c == '/' ? '\\' : c;
+    area_dat_ += fixtures::area_v2_record(name, dos + "\\", filesbbs_field);
+    e2e::make_dirs(dir_.file(folder));
+    if (catalogue != kMissing) e2e::write_file(catalogue_path(folder), catalogue);
+  }
+
+  std::string file(const std::string& relative) const { return dir_.file(relative); }
+  std::string catalogue_path(const std::string& folder) const {
+    return dir_.file(folder + "/files.bbs");
+  }
+  std::string backup_path(const std::string& folder) const {
+    return dir_.file(folder + "/FILESFILES.SAV");
+  }
+  std::string new_path(const std::string& folder) const {
+    return dir_.file(folder + "/FILESFILES.NEW");
+  }
+
+  void set_mtime(const std::string& path, int64_t seconds) const {
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0)) << path;
+  }
+
+  void set_last_run(uint32_t seconds) const {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((seconds >> (8 * i)) & 0xFF);
+    e2e::write_file(file("LASTRUN.DAT"), bytes);
+  }
+  // The time in the timestamp file's first four bytes, or -1 when it has none.
+  int64_t last_run() const {
+    const std::string bytes = e2e::read_file(file("LASTRUN.DAT"));
+    if (bytes == kMissing || bytes.size() < 4) return -1;
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+  }
+
+  e2e::RunResult run(const std::string& program, const std::vector<std::string>& args) {
+    e2e::write_file(file("tly.cfg"), e2e::crlf(config));
+    e2e::write_file(file("AREA.DAT"), area_dat_);
+    return e2e::run(program, args, dir_.path(), {{"TLY_DRIVE_C", dir_.path()}});
+  }
+
+  std::vector<std::string> log() const {
+    return e2e::log_messages(e2e::read_file(file("TLY.LOG")));
+  }
+
+ private:
+  e2e::TempDir dir_;
+  std::string area_dat_;
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+class UpdateE2E : public ::testing::TestWithParam<std::string> {};
+
+// The entries of every kind, with LF and CR LF line ends, a last line without
+// a line end and a Ctrl-Z as the very last byte.
+TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
+  Bbs bbs;
+  const std::string long_desc(3000, 'd');
+  const std::string mixed =
+      "foo.zip A tool\n"
+      "FOO2.ZIP /b [5] A tool\r\n"
+      "-- a comment line\n"
+      "   continued description\r\n"
+      "\n"
+      "bar.zip\n"
+      "new.zip [NEW] Fresh\n"
+      "verylongname.zip x\n"
+      "cr.zip with\ra lone CR\n"
+      "sub.zip keeps \x1A inside\n"
+      "big.zip " +
+      long_desc +
+      "\n"
+      "last.zip no line end\x1A";
+  bbs.add_area("Mixed", "files/mixed", mixed);
+  bbs.add_area("Crlf", "files/crlf", "A.ZIP [7] one\r\nB.ZIP two\r\n\x1A");
+  bbs.add_area("Empty", "files/empty", "");
+  // Leftovers of an earlier run are replaced and removed.
+  e2e::write_file(bbs.backup_path("files/crlf"), "old backup\r\nmore\r\n");
+  e2e::write_file(bbs.new_path("files/crlf"), "stale\r\n");
+  bbs.set_last_run(2000000000);  // newer than every catalogue: only -i rewrites
+
+  e2e::RunResult result = bbs.run(GetParam(), {"-i"});
+  EXPECT_EQ(1, result.status);
+
+  EXPECT_EQ(e2e::crlf({"FOO.ZIP      [00] A tool", "FOO2.ZIP     /b [05] A tool",
+                       "-- a comment line", "   continued description", "", "BAR.ZIP      [00] ",
+                       "NEW.ZIP      [00] Fresh", "VERYLONGNAME.ZIP [00] x",
+                       "CR.ZIP       [00] with\ra lone CR", "SUB.ZIP      [00] keeps \x1A inside",
+                       "BIG.ZIP      [00] " + long_desc, "LAST.ZIP     [00] no line end"}),
+            e2e::read_file(bbs.catalogue_path("files/mixed")));
+  EXPECT_EQ(e2e::crlf({"foo.zip A tool", "FOO2.ZIP /b [5] A tool", "-- a comment line",
+                       "   continued description", "", "bar.zip", "new.zip [NEW] Fresh",
+                       "verylongname.zip x", "cr.zip with\ra lone CR", "sub.zip keeps \x1A inside",
+                       "big.zip " + long_desc, "last.zip no line end"}),
+            e2e::read_file(bbs.backup_path("files/mixed")));
+
+  EXPECT_EQ(e2e::crlf({"A.ZIP        [07] one", "B.ZIP        [00] two"}),
+            e2e::read_file(bbs.catalogue_path("files/crlf")));
+  EXPECT_EQ(e2e::crlf({"A.ZIP [7] one", "B.ZIP two"}),
+            e2e::read_file(bbs.backup_path("files/crlf")));
+
+  EXPECT_EQ("", e2e::read_file(bbs.catalogue_path("files/empty")));
+  EXPECT_EQ("", e2e::read_file(bbs.backup_path("files/empty")));
+
+  for (const char* folder : {"files/mixed", "files/crlf", "files/empty"}) {
+    EXPECT_FALSE(e2e::exists(bbs.new_path(folder))) << folder;
+  }
+
+  const std::vector<std::string> log = bbs.log();
+  EXPECT_TRUE(contains(log, ": Updating FILES.BBS"));
+  EXPECT_TRUE(contains(log, "+ Processing File C:\\FILES\\MIXED\\FILES.BBS"));
+  EXPECT_TRUE(contains(log, "* Processed 3 Areas out of 3 with 11 Files"));
+}
+
+TEST_P(UpdateE2E, CleaningSettingsActOnEveryLineAsRead) {
+  struct Case {
+    std::vector<std::string> settings;
+    std::string entry;    // the entry line as rewritten
+    std::string comment;  // the comment line as rewritten
+  };
+  const std::string tail(30, 'w');
+  const std::string entry = "a.zip x\xFFy\x1Bz\x1A" + tail;
+  const std::string comment = "-x\xFF";
+  const Case cases[] = {
+      {{}, "A.ZIP        [00] x\xFFy\x1Bz\x1A" + tail, comment},
+      {{"KILL_ASC255 1"}, "A.ZIP        [00] x y\x1Bz\x1A" + tail, "-x "},
+      {{"KILL_ASC255 1", "KILL_CHAR 32"}, "A.ZIP        [00] x y\x1Bz\x1A" + tail, "-x "},
+      {{"KILL_ASC255 1", "KILL_CHAR 46"}, "A.ZIP        [00] x.y\x1Bz\x1A" + tail, "-x."},
+      {{"KILL_CTRLZ 1", "KILL_CHAR 46"}, "A.ZIP        [00] x\xFFy.z\x1A" + tail, comment},
+      {{"KILL_ASC255 1", "KILL_CTRLZ 1", "KILL_CHAR 0"}, "A.ZIP        [00] xyz\x1A" + tail, "-x"},
+      {{"TRUNC_LINE 14"}, "A.ZIP        [00] x\xFFy\x1Bz\x1Aww", comment},
+      {{"TRUNC_LINE 12"}, "A.ZIP        [00] x\xFFy\x1Bz\x1A" + tail, comment},
+  };
+  for (const Case& c : cases) {
+    const std::string settings = ::testing::PrintToString(c.settings);
+    Bbs bbs;
+    bbs.config = c.settings;
+    bbs.add_area("Area", "area", entry + "\r\n" + comment + "\r\n");
+    ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status) << settings;
+    EXPECT_EQ(e2e::crlf({c.entry, c.comment}), e2e::read_file(bbs.catalogue_path("area")))
+        << settings;
+    EXPECT_EQ(e2e::crlf({entry, comment}), e2e::read_file(bbs.backup_path("area"))) << settings;
+  }
+}
+
+// Times: equal is unchanged, one second later is changed; a missing timestamp
+// file counts as now, an empty one as 1970; the new time is stored at the end.
+TEST_P(UpdateE2E, UpdateRewritesOnlyCataloguesChangedSinceTheLastRun) {
+  const int64_t stamp = 1000000000;
+  const std::string catalogue = "a.zip one\n";
+  const std::string rewritten = e2e::crlf({"A.ZIP        [00] one"});
+  const int64_t future = static_cast<int64_t>(std::time(nullptr)) + 3600;
+
+  {
+    SCOPED_TRACE("stored time");
+    Bbs bbs;
+    bbs.config = {"FBP_LOG fbp.txt"};
+    bbs.add_area("Equal", "equal", catalogue);
+    bbs.add_area("Later", "later", catalogue);
+    bbs.add_area("Earlier", "earlier", catalogue);
+    bbs.set_mtime(bbs.catalogue_path("equal"), stamp);
+    bbs.set_mtime(bbs.catalogue_path("later"), stamp + 1);
+    bbs.set_mtime(bbs.catalogue_path("earlier"), stamp - 1);
+    bbs.set_last_run(stamp);
+    const int64_t before = std::time(nullptr);
+    EXPECT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
+    const int64_t after = std::time(nullptr);
+    EXPECT_EQ(catalogue, e2e::read_file(bbs.catalogue_path("equal")));
+    EXPECT_EQ(rewritten, e2e::read_file(bbs.catalogue_path("later")));
+    EXPECT_EQ(catalogue, e2e::read_file(bbs.catalogue_path("earlier")));
+    EXPECT_FALSE(e2e::exists(bbs.backup_path("equal")));
+    EXPECT_EQ(e2e::crlf({"Later"}), e2e::read_file(bbs.file("fbp.txt")));
+    EXPECT_TRUE(contains(bbs.log(), "* Processed 1 Areas out of 3 with 1 Files"));
+    EXPECT_GE(bbs.last_run(), before);
+    EXPECT_LE(bbs.last_run(), after);
+
+    // The next run sees nothing changed, and the processed-areas file is
+    // written anew.
+    EXPECT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
+    EXPECT_EQ("", e2e::read_file(bbs.file("fbp.txt")));
+    EXPECT_EQ(rewritten, e2e::read_file(bbs.catalogue_path("later")));
+  }
+  {
+    SCOPED_TRACE("missing timestamp file");
+    Bbs bbs;
+    bbs.add_area("Past", "past", catalogue);
+    bbs.add_area("Future", "future", catalogue);
+    bbs.set_mtime(bbs.catalogue_path("past"), stamp);
+    bbs.set_mtime(bbs.catalogue_path("future"), future);
+    EXPECT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
+    EXPECT_EQ(catalogue, e2e::read_file(bbs.catalogue_path("past")));
+    EXPECT_EQ(rewritten, e2e::read_file(bbs.catalogue_path("future")));
+    EXPECT_GT(bbs.last_run(), stamp);
+  }
+  {
+    SCOPED_TRACE("empty timestamp file");
+    Bbs bbs;
+    bbs.add_area("Past", "past", catalogue);
+    bbs.set_mtime(bbs.catalogue_path("past"), stamp);
+    e2e::write_file(bbs.file("LASTRUN.DAT"), "");
+    EXPECT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
+    EXPECT_EQ(rewritten, e2e::read_file(bbs.catalogue_path("past")));
+    EXPECT_GT(bbs.last_run(), stamp);
+  }
+}
+
+TEST_P(UpdateE2E, MissingCatalogueIsReportedAndSkipped) {
+  for (bool missing_last : {true, false}) {
+    SCOPED_TRACE(missing_last ? "missing last" : "missing first");
+    Bbs bbs;
+    if (!missing_last) bbs.add_area("Gone", "gone", kMissing);
+    bbs.add_area("Here", "here", "a.zip one\n");
+    if (missing_last) bbs.add_area("Gone", "gone", kMissing);
+    e2e::RunResult result = bbs.run(GetParam(), {"-i"});
+    EXPECT_EQ(missing_last ? 255 : 1, result.status);
+    EXPECT_EQ(e2e::crlf({"A.ZIP        [00] one"}), e2e::read_file(bbs.catalogue_path("here")));
+    const std::vector<std::string> log = bbs.log();
+    bool reported = false;
+    for (const std::string& line : log) {
+      if (line.rfind("- C:\\GONE\\FILES.BBS: ", 0) == 0) reported = true;
+    }
+    EXPECT_TRUE(reported) << ::testing::PrintToString(log);
+    EXPECT_TRUE(contains(log, "* Processed 1 Areas out of 2 with 1 Files"));
+    EXPECT_GT(bbs.last_run(), 0);
+  }
+}
+
+// Two commands run after each rewritten catalogue, in configuration order,
+// with the host paths of the catalogue and its backup; the second copies the
+// catalogue by its token.
+TEST_P(UpdateE2E, ExecLinesRunInOrderWithTheCataloguePaths) {
+  Bbs bbs;
+  bbs.config = {"EXEC_LINE echo first $FILES_BBS$ $FILES_SAV$ >> commands.txt",
+                "EXEC_LINE cat $FILES_BBS$ >> copies.txt && echo second >> commands.txt"};
+  bbs.add_area("One", "one", "a.zip one\n");
+  bbs.add_area("Two", "two", "b.zip two\n");
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+  EXPECT_EQ("first " + bbs.catalogue_path("one") + " " + bbs.backup_path("one") +
+                "\nsecond\n"
+                "first " +
+                bbs.catalogue_path("two") + " " + bbs.backup_path("two") + "\nsecond\n",
+            e2e::read_file(bbs.file("commands.txt")));
+  EXPECT_EQ(e2e::crlf({"A.ZIP        [00] one", "B.ZIP        [00] two"}),
+            e2e::read_file(bbs.file("copies.txt")));
+}
+
+// A backup that cannot be written leaves the catalogue as it was and no new
+// catalogue behind; the walk goes on.
+TEST_P(UpdateE2E, BackupThatCannotBeOpenedLeavesTheCatalogueWhole) {
+  Bbs bbs;
+  bbs.config = {"EXEC_LINE echo ran $FILES_BBS$ >> commands.txt"};
+  bbs.add_area("Blocked", "blocked", "a.zip one\n");
+  bbs.add_area("Fine", "fine", "b.zip two\n");
+  e2e::make_dirs(bbs.backup_path("blocked"));  // a folder where the backup should go
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+  EXPECT_EQ("a.zip one\n", e2e::read_file(bbs.catalogue_path("blocked")));
+  EXPECT_FALSE(e2e::exists(bbs.new_path("blocked")));
+  EXPECT_EQ(e2e::crlf({"B.ZIP        [00] two"}), e2e::read_file(bbs.catalogue_path("fine")));
+  EXPECT_TRUE(contains(bbs.log(), "- Error opening File C:\\BLOCKED\\FILESFILES.SAV"));
+  EXPECT_EQ("ran " + bbs.catalogue_path("fine") + "\n", e2e::read_file(bbs.file("commands.txt")));
+  EXPECT_TRUE(contains(bbs.log(), "* Processed 2 Areas out of 2 with 1 Files"));
+}
+
+// The programs differ only in how they compare times from 2038 on.
+TEST(UpdateE2EFlavour, TimesFrom2038AreLaterForTly2Only) {
+  for (const std::string& program : {e2e::tly2_exe(), e2e::tly32_exe()}) {
+    Bbs bbs;
+    bbs.add_area("Area", "area", "a.zip one\n");
+    bbs.set_mtime(bbs.catalogue_path("area"), 2200000000LL);
+    bbs.set_last_run(2000000000);
+    ASSERT_EQ(1, bbs.run(program, {"-u"}).status);
+    const bool rewritten = e2e::read_file(bbs.catalogue_path("area")) != "a.zip one\n";
+    EXPECT_EQ(program == e2e::tly2_exe(), rewritten) << program;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UpdateE2E, ::testing::Values(e2e::tly2_exe(), e2e::tly32_exe()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.index == 0 ? std::string("tly2") : std::string("tly32");
+                         });
+
+}  // namespace
