@@ -16,6 +16,10 @@ struct area_rec {
 // walker (walks never nest).
 extern StrList<area_rec> area_list;
 
+// Tells the lookup by directory that the area list has new contents. The
+// readers call it; anything else that fills or empties the list must too.
+void tly_area_list_changed();
+
 // The area's catalogue: `filesbbs` when not empty, else `path` followed
 // directly by the FILESBBS value.
 std::string tly_area_catalogue(const area_rec& area);

@@ -1,6 +1,42 @@
-// STUB: replaced by the area file reader.
+// The 2.xx area file (AREA.DAT) reader.
 #include "areas/area_list.h"
-int tly_read_area_dat_v2(const std::string&) { return 0; }
-int tly_read_area_dat_v3(const std::string&) { return 0; }
-int tly_get_filesbbs(const std::string&, std::string&, std::string&, std::string&) { return 0; }
-int tly_search_maxfiles_v2(const std::string&, std::string&, std::string&, std::string&) { return 0; }
+#include "areas/area_record.h"
+#include "common/log.h"
+#include "config/config.h"
+#include "platform/platform.h"
+
+int tly_read_area_dat_v2(const std::string& path) {
+  int count = 0;
+  platform::BinaryFile file;
+  if (!file.open_read(path)) {
+    uti_perror(platform::_strerror(path));
+    return tly_finish_area_read(count);
+  }
+  uti_log('+', "Reading Maximus V2.xx-File %s", path.c_str());
+
+  std::string record(kAreaV2RecordSize, '\0');
+  while (!file.at_end()) {
+    // An incomplete last record holds no whole area: it is not used.
+    if (file.read(&record[0], record.size()) != record.size()) break;
+    std::string download = area_field_text(record, kAreaV2PathAt, kAreaV2FilesbbsAt);
+    std::string name = area_field_text(record, kAreaV2NameAt, kAreaV2PathAt);
+    if (download.empty()) continue;
+    if (download == "\\") {
+      // A division's begin (with description) or end record: no area.
+      if (tly_debug()) {
+        std::string description = area_field_text(record, kAreaV2DescriptionAt, kAreaV2RecordSize);
+        if (!description.empty()) {
+          uti_log(':', "*** Filedivision : %s (%s)", name.c_str(), description.c_str());
+        } else {
+          uti_log(':', "*** End of filedivision");
+        }
+      }
+      continue;
+    }
+    std::string filesbbs = area_field_text(record, kAreaV2FilesbbsAt, kAreaV2DescriptionAt);
+    tly_append_area(download, filesbbs, name);
+    ++count;
+  }
+  file.close();
+  return tly_finish_area_read(count);
+}

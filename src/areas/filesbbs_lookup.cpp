@@ -1,0 +1,112 @@
+// The lookup of a file's area by the directory that holds it, with the file
+// index as fallback.
+//
+// The area list is built once at start-up, but the log scan asks for tens of
+// thousands of files; so the directory of every area is worked out once per
+// list, in a map from directory to the first area in list order that has it.
+// The answers, messages and cursor position are those of a walk of the list
+// from its head.
+#include <unordered_map>
+
+#include "areas/area_list.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "config/config.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct DirectoryIndex {
+  bool valid = false;
+  const area_rec* data = nullptr;  // the list storage the index was built for
+  size_t size = 0;
+  std::vector<std::string> paths;  // each area's path when the index was built
+  std::unordered_map<std::string, size_t> first_area;
+};
+
+DirectoryIndex directory_index;
+
+std::string drive_and_dir(const std::string& path) {
+  platform::SplitPath parts = platform::_splitpath(path);
+  return parts.drive + parts.dir;
+}
+
+void rebuild_index() {
+  DirectoryIndex& index = directory_index;
+  index.first_area.clear();
+  index.paths.clear();
+  for (size_t i = 0; i < area_list.elems.size(); ++i) {
+    const std::string& path = area_list.elems[i].path;
+    index.paths.push_back(path);
+    index.first_area.emplace(drive_and_dir(path), i);  // an earlier area keeps its place
+  }
+  index.data = area_list.elems.data();
+  index.size = area_list.elems.size();
+  index.valid = true;
+}
+
+bool index_is_current() {
+  const DirectoryIndex& index = directory_index;
+  return index.valid && index.data == area_list.elems.data() &&
+         index.size == area_list.elems.size();
+}
+
+size_t look_up(const std::string& dir) {
+  auto it = directory_index.first_area.find(dir);
+  return it == directory_index.first_area.end() ? area_list.elems.size() : it->second;
+}
+
+bool paths_unchanged() {
+  for (size_t i = 0; i < area_list.elems.size(); ++i)
+    if (area_list.elems[i].path != directory_index.paths[i]) return false;
+  return true;
+}
+
+// The position of the first area whose directory is `dir`, or the list's
+// size when none has it.
+size_t find_area(const std::string& dir) {
+  if (!index_is_current()) rebuild_index();
+  size_t at = look_up(dir);
+  // A list changed in place without notice is caught by the checks below: the
+  // found area must still have its path, and a miss (rare: the index search or
+  // nothing follows) is confirmed against every path.
+  bool stale = at < area_list.elems.size() ? area_list.elems[at].path != directory_index.paths[at]
+                                           : !paths_unchanged();
+  if (stale) {
+    rebuild_index();
+    at = look_up(dir);
+  }
+  return at;
+}
+
+}  // namespace
+
+void tly_area_list_changed() {
+  directory_index.valid = false;
+}
+
+int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string& area,
+                     std::string& areapath) {
+  platform::SplitPath parts = platform::_splitpath(path);
+  std::string look_up_name = parts.fname + parts.ext;
+  uti_strupr(look_up_name);
+  std::string dir = parts.drive + parts.dir;
+  uti_strupr(dir);
+
+  size_t at = find_area(dir);
+  if (at < area_list.elems.size()) {
+    const area_rec& entry = area_list.elems[at];
+    filesbbs = tly_area_catalogue(entry);
+    areapath = entry.path;
+    if (tly_debug()) uti_log(':', "AREA %s - PATH : %s", entry.name.c_str(), filesbbs.c_str());
+    area = entry.name;
+    area_list.akt = at + 1;  // a walk stops behind the matching area
+    return 1;
+  }
+  area_list.akt = area_list.elems.size();
+
+  if (tly_seek_maxfiles() == 0) return 0;
+  uti_log(':', "Path '%s' is not a Filearea-Path", dir.c_str());
+  uti_log(':', "Searching with Index '%s'", tly_maxfiles().c_str());
+  return tly_search_maxfiles_v2(look_up_name, filesbbs, area, areapath);
+}

@@ -1,0 +1,81 @@
+#include "logscan/entry.h"
+
+#include <cstdint>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "config/config.h"
+#include "platform/platform.h"
+
+namespace {
+
+size_t skip_blanks(const std::string& line, size_t at) {
+  while (at < line.size() && line[at] == ' ') ++at;
+  return at;
+}
+
+}  // namespace
+
+int uti_is_file(const std::string& line) {
+  return !line.empty() && line[0] != ' ' && line[0] != '-' ? 1 : 0;
+}
+
+void uti_split_line(const std::string& line, std::string& name, std::string& option,
+                    std::string& counter, std::string& rest) {
+  name.clear();
+  option.clear();
+  counter.clear();
+  rest.clear();
+  if (!line.empty() && (line[0] == ' ' || line[0] == '-')) {
+    rest = line;
+    return;
+  }
+  size_t blank = line.find(' ');
+  if (blank == std::string::npos) {
+    name = line;
+    return;
+  }
+  name = line.substr(0, blank);
+  size_t at = skip_blanks(line, blank);
+
+  if (at < line.size() && line[at] == '/') {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    option = line.substr(at, end - at) + ' ';
+    at = skip_blanks(line, end);
+  }
+
+  if (at < line.size() && line[at] == tly_left_tly()) {
+    // The right delimiter is searched from the character after the left one,
+    // so that equal delimiters (e.g. "|5|") still enclose the counter.
+    size_t right = line.find(tly_rght_tly(), at + 1);
+    size_t end = right == std::string::npos ? line.size() : right;
+    counter = line.substr(at + 1, end - at - 1) + ' ';
+    at = right == std::string::npos ? end : skip_blanks(line, right + 1);
+  }
+
+  rest = line.substr(at);
+}
+
+void uti_update_counter(std::string& counter, int raise) {
+  // Widened to 64 bits so that raising the largest count cannot overflow; a
+  // count is held at the 32-bit maximum.
+  int64_t value = uti_atoi(counter);
+  if (raise && value < INT32_MAX) ++value;
+  const char* format = tly_zero_padding() ? "%c%0*d%c " : "%c%*d%c ";
+  counter = uti_sprintf(format, tly_left_tly(), static_cast<int>(tly_max_tlylen()),
+                        static_cast<int>(value), tly_rght_tly());
+}
+
+std::string uti_compose_entry(const std::string& name, const std::string& option,
+                              const std::string& counter, const std::string& rest) {
+  if (name.empty()) return rest;
+  std::string line = name;
+  if (line.size() < 12) line.append(12 - line.size(), ' ');
+  return line + ' ' + option + counter + rest;
+}
+
+std::string tly_catalogue_sibling(const std::string& catalogue, const std::string& suffix) {
+  platform::SplitPath parts = platform::_splitpath(catalogue);
+  return parts.drive + parts.dir + parts.fname + suffix;
+}
