@@ -49,19 +49,24 @@ int64_t listed_entries(const std::vector<dl_entry>& table) {
 int64_t tly_page_count(int64_t entries, int64_t first_cap, int64_t last_cap, int64_t mid_cap,
                        bool* no_room) {
   *no_room = false;
+  // A page always shows at least one position, whatever room it leaves.
+  auto room = [no_room](int64_t cap) {
+    if (cap > 0) return cap;
+    *no_room = true;
+    return int64_t{1};
+  };
   int64_t pages = 0;
   int64_t n = entries;
-  if (n >= first_cap) {
+  if (n >= std::max<int64_t>(first_cap, 1)) {
     ++pages;
-    n -= first_cap;
+    n -= room(first_cap);
   }
-  if (n >= last_cap) {
+  if (n >= std::max<int64_t>(last_cap, 1)) {
     ++pages;
-    n -= last_cap;
+    n -= room(last_cap);
   }
   if (n > 0) {
-    *no_room = mid_cap <= 0;
-    const int64_t per_page = std::max<int64_t>(mid_cap, 1);
+    const int64_t per_page = room(mid_cap);
     pages += (n + per_page - 1) / per_page;
   }
   return pages;
@@ -105,7 +110,7 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
       tly_page_count(listed_entries(table), first_cap, last_cap, mid_cap, &no_room);
   if (no_room) {
     uti_log('-',
-            "BBS_LINES %lld leaves no room for LIST_BODY beside LIST_HEAD and LIST_FOOTER, "
+            "BBS_LINES %lld leaves no room for LIST_BODY beside the headers and footers, "
             "one position per page",
             static_cast<long long>(lines));
   }

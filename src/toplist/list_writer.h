@@ -26,7 +26,7 @@ void write_lines(platform::TextWriter& stream, const StrList<std::string>& templ
 
 // The number of pages for `entries` positions, one line each: the first page
 // holds `first_cap`, the last `last_cap`, every other `mid_cap`. A page
-// always shows at least one position: when middle pages are needed and
-// `mid_cap` leaves no room, each holds one and `*no_room` is set.
+// always shows at least one position: a page whose capacity leaves no room
+// holds one, and `*no_room` is set.
 int64_t tly_page_count(int64_t entries, int64_t first_cap, int64_t last_cap, int64_t mid_cap,
                        bool* no_room);
