@@ -1,3 +1,131 @@
-// STUB: replaced by the log scan.
+#include "logscan/log_scan.h"
+
+#include "common/log.h"
+#include "common/text.h"
+#include "config/config.h"
+#include "config/lookups.h"
+#include "logscan/counting.h"
+#include "logscan/dispatch.h"
+#include "logscan/download_stats.h"
+#include "logscan/log_parser.h"
 #include "logscan/logscan.h"
-int tly_process_logfiles() { return 0; }
+#include "logscan/snapshot.h"
+#include "platform/platform.h"
+
+int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
+                          std::vector<LogTransfer>& transfers) {
+  int found = 0;
+  bool stamped_read = false;  // a time-stamped line read here, not in the search
+  std::string line, previous;
+  bool had_line_end = false;
+  while (stream.read_line(line, &had_line_end)) {
+    // A line still being written has no line end yet; it is read, whole, in
+    // a later run, because the snapshot stops before it.
+    if (!had_line_end) break;
+    if (!rdl_is_time_stamped(line)) continue;
+    previous.swap(last_line);
+    last_line = line;
+    const bool previous_read_here = stamped_read;
+    stamped_read = true;
+
+    std::string upper = line;
+    uti_strupr(upper);
+    LogTransfer transfer;
+    switch (rdl_parse_transfer(upper, transfer.record)) {
+      case ParseResult::kNotTransfer:
+        continue;
+      case ParseResult::kUnreadable:
+        uti_log(':', "Transfer line could not be read, not counted: %s", line.c_str());
+        continue;
+      case ParseResult::kParsed:
+        break;
+    }
+    tly_translate_drive(transfer.record.path);
+    if (tly_debug()) uti_log(':', "Download found : %s", transfer.record.path.c_str());
+    transfer.stamped_before = previous;
+    transfer.has_stamped_before = previous_read_here;
+    transfers.push_back(std::move(transfer));
+    ++found;
+  }
+  return found;
+}
+
+namespace {
+
+// Counts the transfers and logs, in transfer order, what was done with each
+// one up to the first that could not be counted. Returns the position of
+// that transfer, or the number of transfers when all were dealt with.
+size_t count_transfers(std::vector<LogTransfer>& transfers) {
+  const std::vector<DispatchedTransfer> decisions = rdl_dispatch_transfers(transfers);
+  std::vector<CountRequest> requests;
+  std::vector<size_t> position_of_request;
+  for (size_t at = 0; at < transfers.size(); ++at) {
+    if (!decisions[at].counts) continue;
+    requests.push_back({&transfers[at].record, decisions[at].ticed});
+    position_of_request.push_back(at);
+  }
+  const CountOutcome outcome = rdl_count_downloads(requests);
+  const size_t stop =
+      outcome.counted < requests.size() ? position_of_request[outcome.counted] : transfers.size();
+
+  StatisticsFile statistics(tly_dl_log());
+  size_t request = 0;
+  for (size_t at = 0; at < stop; ++at) {
+    const dl_found_rec& record = transfers[at].record;
+    rdl_log_held(decisions[at].notes, record, statistics);
+    if (decisions[at].counts) rdl_log_held(outcome.messages[request++], record, statistics);
+  }
+  statistics.close();
+  for (const HeldMessage& failure : outcome.failures)
+    uti_log_to_file(tly_logfile(), failure.text, failure.level);
+  return stop;
+}
+
+}  // namespace
+
+int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
+  uti_log('+', "Processing %s (%s)", logfile.c_str(), snapshot.c_str());
+  platform::TextReader log;
+  std::string last_line;
+  if (!rdl_ignore_lines(logfile, snapshot, log, last_line)) return 0;
+  std::vector<LogTransfer> transfers;
+  const int found = rdl_collect_transfers(log, last_line, transfers);
+  log.close();
+  uti_log('+', "Found %d possible download(s)", found);
+
+  // The snapshot is made ready before any catalogue is written: when it
+  // cannot be written, nothing is counted (the next run would count it all
+  // again).
+  platform::FileReplacer replacer;
+  if (!replacer.begin(snapshot)) {
+    uti_perror(platform::_strerror(snapshot));
+    return 0;
+  }
+  const size_t stop = count_transfers(transfers);
+
+  // After a failure the next run starts at the first transfer not counted:
+  // the snapshot gets the time-stamped line before it, or stays as it is
+  // when this run read none.
+  const bool complete = stop == transfers.size();
+  if (!complete && !transfers[stop].has_stamped_before) return 0;
+  const std::string& stored = complete ? last_line : transfers[stop].stamped_before;
+  if (!replacer.write_line(stored) || !replacer.commit()) {
+    uti_perror(platform::_strerror(snapshot));
+    return 0;
+  }
+  return complete ? 1 : 0;
+}
+
+int tly_process_logfiles() {
+  uti_log(':', "Processing downloads from Logfiles");
+  std::string logfile, snapshot;
+  while (tly_get_logfile(logfile, snapshot)) {
+    if (!platform::file_exists(logfile)) {
+      uti_log('-', "Error accessing File %s", logfile.c_str());
+      continue;
+    }
+    if (!rdl_read_logfile(logfile, snapshot)) break;
+  }
+  uti_log('+', "Processing complete");
+  return 0;
+}

@@ -1,0 +1,249 @@
+#include "logscan/counting.h"
+
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+#include "common/log.h"
+#include "config/config.h"
+#include "logscan/catalogue_pass.h"
+#include "logscan/download_stats.h"
+#include "logscan/entry.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A catalogue named by a transfer, read once per log.
+struct Catalogue {
+  std::string path;  // as the first transfer into it names it
+  bool readable = false;
+  CatalogueImage image;
+};
+
+// The catalogues of one log. Different spellings of one file (the BBS's
+// paths ignore case) are one catalogue.
+class CatalogueSet {
+ public:
+  // The catalogue at `path`, read when first asked for; nullptr (reported
+  // into `failures`) when it cannot be read.
+  Catalogue* get(const std::string& path, size_t& index, std::vector<HeldMessage>& failures) {
+    auto named = by_path_.find(path);
+    if (named == by_path_.end()) {
+      const std::string host = platform::host_path(path);
+      auto same_file = by_host_.find(host);
+      if (same_file == by_host_.end()) {
+        auto catalogue = std::make_unique<Catalogue>();
+        catalogue->path = path;
+        catalogue->readable = rdl_read_catalogue(path, catalogue->image);
+        if (!catalogue->readable) {
+          failures.push_back({'-', platform::_strerror(path)});
+          failures.push_back({'-', uti_sprintf("Error accessing File %s", path.c_str())});
+        }
+        same_file = by_host_.emplace(host, catalogues_.size()).first;
+        catalogues_.push_back(std::move(catalogue));
+      }
+      named = by_path_.emplace(path, same_file->second).first;
+    }
+    index = named->second;
+    Catalogue* catalogue = catalogues_[index].get();
+    return catalogue->readable ? catalogue : nullptr;
+  }
+  Catalogue& at(size_t index) { return *catalogues_[index]; }
+
+ private:
+  std::vector<std::unique_ptr<Catalogue>> catalogues_;
+  std::unordered_map<std::string, size_t> by_path_, by_host_;
+};
+
+// A catalogue that transfers of this attempt go into.
+struct Touched {
+  size_t catalogue = 0;
+  size_t first = 0;  // the first and the latest request into it
+  size_t latest = 0;
+  CatalogueState state;
+  std::string new_path, backup_path;
+  bool writes_backup = true;  // false when a later catalogue shares its backup's name
+};
+
+// The passes of the first `limit` requests, in memory.
+struct Attempt {
+  size_t limit = 0;
+  std::vector<Touched> touched;  // in the order of their first request
+  std::vector<std::vector<HeldMessage>> messages;
+};
+
+class Counter {
+ public:
+  explicit Counter(const std::vector<CountRequest>& requests) : requests_(requests) {}
+
+  CountOutcome run() {
+    size_t limit = requests_.size();
+    Attempt attempt;
+    // Each failure moves the limit before the catalogue that failed, and the
+    // passes are done again, so every catalogue holds exactly the transfers
+    // before the limit.
+    for (;;) {
+      attempt = pass_all(limit);
+      limit = attempt.limit;
+      if (!prepare(attempt, limit)) continue;
+      if (!commit(attempt, limit)) continue;
+      break;
+    }
+    restore_untouched(attempt);
+    CountOutcome outcome;
+    outcome.counted = attempt.limit;
+    outcome.messages = std::move(attempt.messages);
+    outcome.failures = std::move(failures_);
+    return outcome;
+  }
+
+ private:
+  Attempt pass_all(size_t limit) {
+    Attempt attempt;
+    attempt.limit = limit;
+    std::unordered_map<size_t, size_t> touched_at;  // catalogue -> position in touched
+    for (size_t r = 0; r < limit; ++r) {
+      const dl_found_rec& record = *requests_[r].record;
+      size_t index = 0;
+      Catalogue* catalogue = catalogues_.get(record.filesbbs, index, failures_);
+      if (catalogue == nullptr) {
+        attempt.limit = r;
+        break;
+      }
+      auto found = touched_at.find(index);
+      if (found == touched_at.end()) {
+        found = touched_at.emplace(index, attempt.touched.size()).first;
+        attempt.touched.emplace_back();
+        Touched& touched = attempt.touched.back();
+        touched.catalogue = index;
+        touched.first = r;
+        touched.new_path = tly_catalogue_sibling(catalogue->path, tly_filesnew());
+        touched.backup_path = tly_catalogue_sibling(catalogue->path, tly_filessav());
+        rdl_start_catalogue(touched.state, catalogue->image);
+      }
+      Touched& touched = attempt.touched[found->second];
+      touched.latest = r;
+      attempt.messages.emplace_back();
+      rdl_count_pass(touched.state, record, requests_[r].ticed, attempt.messages.back());
+    }
+    // Catalogues that share a backup's name (AREA7.BBS and AREA7.LST): the
+    // backup holds the state before the latest pass over any of them.
+    std::unordered_map<std::string, size_t> latest_by_backup;
+    for (size_t t = 0; t < attempt.touched.size(); ++t) {
+      const std::string host = platform::host_path(attempt.touched[t].backup_path);
+      auto it = latest_by_backup.emplace(host, t).first;
+      if (attempt.touched[it->second].latest < attempt.touched[t].latest) it->second = t;
+    }
+    for (size_t t = 0; t < attempt.touched.size(); ++t) {
+      const std::string host = platform::host_path(attempt.touched[t].backup_path);
+      attempt.touched[t].writes_backup = latest_by_backup[host] == t;
+    }
+    return attempt;
+  }
+
+  void report(const std::string& failed_path, const std::string& catalogue) {
+    failures_.push_back({'-', platform::_strerror(failed_path)});
+    failures_.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.c_str())});
+  }
+
+  // Deletes the new files written for touched[from, to).
+  static void remove_new_files(const Attempt& attempt, size_t from, size_t to) {
+    for (size_t t = from; t < to; ++t) platform::file_unlink(attempt.touched[t].new_path);
+  }
+
+  // Writes the new file of every touched catalogue: the content it gets.
+  bool prepare(const Attempt& attempt, size_t& limit) {
+    for (size_t t = 0; t < attempt.touched.size(); ++t) {
+      const Touched& touched = attempt.touched[t];
+      platform::TextWriter file;
+      bool ok = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
+      const bool created = ok;
+      ok = ok && file.write(rdl_catalogue_text(touched.state));
+      ok = file.close() && ok;
+      if (!ok) {
+        report(touched.new_path, catalogues_.at(touched.catalogue).path);
+        remove_new_files(attempt, 0, created ? t + 1 : t);
+        limit = touched.first;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Writes each catalogue's backup, replaces the catalogue and deletes its
+  // new file.
+  bool commit(const Attempt& attempt, size_t& limit) {
+    for (size_t t = 0; t < attempt.touched.size(); ++t) {
+      const Touched& touched = attempt.touched[t];
+      const std::string& path = catalogues_.at(touched.catalogue).path;
+      std::string failed;
+      if (touched.writes_backup) {
+        platform::TextWriter backup;
+        bool ok = backup.open(touched.backup_path, platform::TextWriter::Mode::kTruncate) &&
+                  backup.write(rdl_backup_text(touched.state));
+        ok = backup.close() && ok;
+        if (!ok) failed = touched.backup_path;
+      }
+      if (failed.empty() && !platform::replace_file(path, rdl_catalogue_text(touched.state)))
+        failed = path;
+      if (!failed.empty()) {
+        report(failed, path);
+        remove_new_files(attempt, t, attempt.touched.size());
+        limit = touched.first;
+        return false;
+      }
+      committed_.insert(touched.catalogue);
+      if (!platform::file_unlink(touched.new_path) && platform::file_exists(touched.new_path))
+        failures_.push_back({'-', platform::_strerror(touched.new_path)});
+    }
+    return true;
+  }
+
+  // A catalogue replaced before a later failure moved the limit before its
+  // first transfer gets its old content back.
+  void restore_untouched(const Attempt& attempt) {
+    std::set<size_t> touched;
+    for (const Touched& t : attempt.touched) touched.insert(t.catalogue);
+    for (size_t index : committed_) {
+      if (touched.count(index) != 0) continue;
+      Catalogue& catalogue = catalogues_.at(index);
+      CatalogueState original;
+      rdl_start_catalogue(original, catalogue.image);
+      if (!platform::replace_file(catalogue.path, rdl_catalogue_text(original))) {
+        failures_.push_back({'-', platform::_strerror(catalogue.path)});
+        failures_.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.path.c_str())});
+      }
+    }
+  }
+
+  const std::vector<CountRequest>& requests_;
+  CatalogueSet catalogues_;
+  std::set<size_t> committed_;
+  std::vector<HeldMessage> failures_;
+};
+
+}  // namespace
+
+CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests) {
+  return Counter(requests).run();
+}
+
+void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& record,
+                  StatisticsFile& statistics) {
+  for (const HeldMessage& message : messages) {
+    if (message.statistics) {
+      statistics.append(record);
+    } else {
+      uti_log_to_file(tly_logfile(), message.text, message.level);
+    }
+  }
+}
+
+int rdl_process_filesbbs(const dl_found_rec& record, int ticed) {
+  const CountOutcome outcome = rdl_count_downloads({CountRequest{&record, ticed != 0}});
+  StatisticsFile statistics(tly_dl_log());
+  if (outcome.counted == 1) rdl_log_held(outcome.messages[0], record, statistics);
+  statistics.close();
+  rdl_log_held(outcome.failures, record, statistics);
+  return outcome.counted == 1 ? 1 : 0;
+}

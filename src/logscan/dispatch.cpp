@@ -1,0 +1,84 @@
+#include "logscan/dispatch.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "areas/area_list.h"
+#include "common/log.h"
+#include "config/config.h"
+#include "platform/platform.h"
+
+const char* const GA_extention[] = {".TIC", ".PKT", ".RSP", ".REQ", ".CUT", ".HUT", ".MO",
+                                    ".TU",  ".WE",  ".TH",  ".FR",  ".SA",  ".SU"};
+const int GN_num_ext = 13;
+const char* const GS_tic_extent = ".TIC";
+
+int rdl_is_ignored_extension(const std::string& ext) {
+  for (int i = 0; i < GN_num_ext; ++i) {
+    if (ext.compare(0, std::strlen(GA_extention[i]), GA_extention[i]) == 0) return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+bool names_tic(const LogTransfer& transfer) {
+  return transfer.record.path.find(GS_tic_extent) != std::string::npos;
+}
+
+// A TIC file goes before its file (TIC_BEFORE_FILE) or after it; every
+// transfer of the log takes part in the test, ignored ones too.
+bool accompanied_by_tic(const std::vector<LogTransfer>& transfers, size_t at) {
+  if (tly_tic_pre() != 0) return at > 0 && names_tic(transfers[at - 1]);
+  return at + 1 < transfers.size() && names_tic(transfers[at + 1]);
+}
+
+// Whether a catalogue exists, asked once per catalogue path and log: the
+// dispatch itself creates and removes nothing.
+bool catalogue_exists(std::unordered_map<std::string, bool>& known, const std::string& filesbbs) {
+  auto it = known.find(filesbbs);
+  if (it == known.end()) it = known.emplace(filesbbs, platform::file_exists(filesbbs)).first;
+  return it->second;
+}
+
+}  // namespace
+
+std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>& transfers) {
+  std::vector<DispatchedTransfer> decisions(transfers.size());
+  std::unordered_map<std::string, bool> known_catalogues;
+  for (size_t at = 0; at < transfers.size(); ++at) {
+    dl_found_rec& record = transfers[at].record;
+    DispatchedTransfer& decision = decisions[at];
+    decision.ticed = accompanied_by_tic(transfers, at);
+    const platform::SplitPath parts = platform::_splitpath(record.path);
+    const std::string file_name = parts.fname + parts.ext;
+
+    if (rdl_is_ignored_extension(parts.ext)) {
+      if (tly_debug()) {
+        decision.notes.push_back(
+            {':', uti_sprintf("File %s%s%s%s ignored", parts.drive.c_str(), parts.dir.c_str(),
+                              parts.fname.c_str(), parts.ext.c_str())});
+      }
+      continue;
+    }
+    if (decision.ticed && tly_ignore_ticdown() != 0) {
+      decision.notes.push_back({':', uti_sprintf("TIC %s ignored", file_name.c_str())});
+      continue;
+    }
+    std::string filesbbs, area, areapath;
+    if (!tly_get_filesbbs(record.path, filesbbs, area, areapath)) {
+      decision.notes.push_back(
+          {':', uti_sprintf("No valid filearea found for %s ", file_name.c_str())});
+      continue;
+    }
+    if (!catalogue_exists(known_catalogues, filesbbs)) {
+      decision.notes.push_back({':', uti_sprintf("Path %s not valid", areapath.c_str())});
+      continue;
+    }
+    record.filesbbs = filesbbs;
+    record.area = area;
+    record.path = areapath + file_name;
+    decision.counts = true;
+  }
+  return decisions;
+}

@@ -1,0 +1,135 @@
+#include "logscan/log_parser.h"
+
+#include <climits>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace {
+
+// A reader over one line with the conversions the log formats use: the rules
+// of the C runtime's formatted input, applied to texts of any length.
+class LineScanner {
+ public:
+  explicit LineScanner(const std::string& line) : line_(line) {}
+
+  // One character as it stands, blank included ("%c").
+  bool character() {
+    if (at_ >= line_.size()) return false;
+    ++at_;
+    return true;
+  }
+  // Any white space, also none (a blank in a format).
+  void skip_space() {
+    while (at_ < line_.size() && is_space(line_[at_])) ++at_;
+  }
+  // A signed decimal number after white space ("%d"); held at the int range.
+  bool number(int& value) {
+    skip_space();
+    size_t at = at_;
+    bool negative = false;
+    if (at < line_.size() && (line_[at] == '+' || line_[at] == '-')) {
+      negative = line_[at] == '-';
+      ++at;
+    }
+    if (at >= line_.size() || !is_digit(line_[at])) return false;
+    long long n = 0;
+    while (at < line_.size() && is_digit(line_[at])) {
+      if (n < INT_MAX) n = n * 10 + (line_[at] - '0');
+      ++at;
+    }
+    if (n > INT_MAX) n = INT_MAX;
+    value = static_cast<int>(negative ? -n : n);
+    at_ = at;
+    return true;
+  }
+  // A word after white space, at most `width` characters when width > 0
+  // ("%s", "%3s").
+  bool word(std::string* text, size_t width = 0) {
+    skip_space();
+    size_t end = at_;
+    while (end < line_.size() && !is_space(line_[end]) && (width == 0 || end - at_ < width)) ++end;
+    if (end == at_) return false;
+    if (text != nullptr) text->assign(line_, at_, end - at_);
+    at_ = end;
+    return true;
+  }
+  // A character that must stand here ("." or ":").
+  bool literal(char c) {
+    if (at_ >= line_.size() || line_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+
+ private:
+  static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+  const std::string& line_;
+  size_t at_ = 0;
+};
+
+bool text_at(const std::string& line, size_t position, const char* text) {
+  return line.size() >= position && line.compare(position, std::strlen(text), text) == 0;
+}
+
+bool has_hundredths(const std::string& line) {
+  return !(line.size() > 17 && line[17] == ' ');
+}
+
+}  // namespace
+
+int rdl_is_time_stamped(const std::string& line) {
+  return line.size() >= 15 && line[1] == ' ' && line[4] == ' ' && line[8] == ' ' &&
+                 line[11] == ':' && line[14] == ':'
+             ? 1
+             : 0;
+}
+
+int uti_date_to_num(const std::string& month) {
+  static const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  std::string upper = month;
+  uti_strupr(upper);
+  for (int i = 0; i < 12; ++i) {
+    if (upper == kMonths[i]) return i + 1;
+  }
+  return 13;
+}
+
+TransferKind rdl_transfer_kind(const std::string& upper_line) {
+  // Everything behind a time with hundredths stands three positions further.
+  const size_t shift = has_hundredths(upper_line) ? 3 : 0;
+  if (upper_line.size() <= 18 + shift) return TransferKind::kNone;
+  if (text_at(upper_line, 18 + shift, "MAX  DL-") || text_at(upper_line, 18 + shift, "BINK SENT-"))
+    return TransferKind::kBbsOrMailer;
+  if (upper_line.size() > 23 + shift && (text_at(upper_line, 23 + shift, "HYDRA: SENT") ||
+                                         text_at(upper_line, 23 + shift, "JANUS: SENT")))
+    return TransferKind::kHydraOrJanus;
+  return TransferKind::kNone;
+}
+
+ParseResult rdl_parse_transfer(const std::string& upper_line, dl_found_rec& record) {
+  if (!rdl_is_time_stamped(upper_line)) return ParseResult::kNotTransfer;
+  const TransferKind kind = rdl_transfer_kind(upper_line);
+  if (kind == TransferKind::kNone) return ParseResult::kNotTransfer;
+
+  // "%c %d %3s %d:%d:%d[.%s] %4s %s [%s] %s": level, day, month, time, the
+  // fraction when there is one, then the words after the time; the last word
+  // read is the path.
+  LineScanner scan(upper_line);
+  dl_found_rec parsed;
+  std::string month;
+  bool ok = scan.character();
+  ok = ok && scan.number(parsed.day) && scan.word(&month, 3);
+  ok = ok && scan.number(parsed.hour) && scan.literal(':');
+  ok = ok && scan.number(parsed.minute) && scan.literal(':') && scan.number(parsed.second);
+  if (ok && has_hundredths(upper_line)) ok = scan.literal('.') && scan.word(nullptr);
+  ok = ok && scan.word(nullptr, 4) && scan.word(nullptr);
+  if (ok && kind == TransferKind::kHydraOrJanus) ok = scan.word(nullptr);
+  ok = ok && scan.word(&parsed.path);
+  if (!ok) return ParseResult::kUnreadable;
+
+  parsed.month = uti_date_to_num(month);
+  record = parsed;
+  return ParseResult::kParsed;
+}

@@ -1,0 +1,28 @@
+// Recognition and parsing of the transfer lines that the BBS and the mailers
+// write into their logs.
+#pragma once
+
+#include <string>
+
+#include "logscan/download_record.h"
+
+// 1 when the line has the layout level, day, month, time: a blank at
+// positions 1, 4 and 8 and a colon at positions 11 and 14.
+int rdl_is_time_stamped(const std::string& line);
+
+// The month number 1 to 12 of a month text ("Jan" ... "Dec", any case), 13
+// for any other text.
+int uti_date_to_num(const std::string& month);
+
+enum class TransferKind { kNone, kBbsOrMailer, kHydraOrJanus };
+
+// Which kind of transfer an upper-cased time-stamped line records.
+TransferKind rdl_transfer_kind(const std::string& upper_line);
+
+enum class ParseResult { kParsed, kNotTransfer, kUnreadable };
+
+// Parses an upper-cased time-stamped line. kParsed fills path (as the log
+// gives it, before drive translation), day, month, hour, minute and second of
+// `record`; kUnreadable is a transfer line that lacks a word its format
+// expects; kNotTransfer is any other line.
+ParseResult rdl_parse_transfer(const std::string& upper_line, dl_found_rec& record);

@@ -1,0 +1,23 @@
+// The scan of one log: the transfers it holds behind its snapshot line are
+// collected, dispatched, counted, and the snapshot is written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "logscan/download_record.h"
+
+namespace platform {
+class TextReader;
+}
+
+// Reads the log on from where `stream` stands and collects its transfer
+// lines; `last_line` is the last time-stamped line read so far and is kept
+// up to date. A last line without line end is left for a later run.
+// Returns the number of transfers found.
+int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
+                          std::vector<LogTransfer>& transfers);
+
+// Processes one log with its snapshot file: 1 when the log was processed to
+// its end and the snapshot written, 0 when it stopped on a failure.
+int rdl_read_logfile(const std::string& logfile, const std::string& snapshot);
