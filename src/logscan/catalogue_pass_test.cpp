@@ -1,0 +1,105 @@
+#include "logscan/catalogue_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "e2e_util.h"
+#include "logscan/logscan_test_env.h"
+
+namespace {
+
+using e2e::crlf;
+
+const std::vector<std::string> kCatalogue = {
+    "-- Utilities",           "foo.zip A tool", " continued description", "",
+    "FOO.ZIP    [09] A tool", "BAR.ZIP [99] x", "BAZ.ZIP /b [3] Desc",
+};
+
+dl_found_rec record_for(const std::string& filesbbs, const std::string& file) {
+  dl_found_rec record;
+  record.path = "C:\\FILES\\UTIL\\" + file;
+  record.filesbbs = filesbbs;
+  record.area = "Utils";
+  return record;
+}
+
+std::vector<std::string> texts(const std::vector<HeldMessage>& messages) {
+  std::vector<std::string> out;
+  for (const HeldMessage& m : messages)
+    out.push_back(m.statistics ? "<statistics>" : std::string(1, m.level) + " " + m.text);
+  return out;
+}
+
+TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPass) {
+  LogscanTestEnv env;
+  // The last line has no line end, and a ^Z closes the file.
+  std::string bytes = crlf(kCatalogue);
+  bytes.resize(bytes.size() - 2);
+  const std::string path = env.write("FILES.BBS", bytes + "\x1a");
+  CatalogueImage image;
+  ASSERT_TRUE(rdl_read_catalogue(path, image));
+  CatalogueState state;
+  rdl_start_catalogue(state, image);
+  EXPECT_EQ(rdl_catalogue_text(state), crlf(kCatalogue));
+
+  std::vector<HeldMessage> messages;
+  EXPECT_EQ(rdl_count_pass(state, record_for(path, "FOO.ZIP"), false, messages), 2);
+  EXPECT_EQ(texts(messages),
+            (std::vector<std::string>{"<statistics>", ": Download [01] FOO.ZIP <Utils>",
+                                      "<statistics>", ": Download [10] FOO.ZIP <Utils>"}));
+  std::vector<std::string> after_foo = kCatalogue;
+  after_foo[1] = "foo.zip      [01] A tool";
+  after_foo[4] = "FOO.ZIP      [10] A tool";
+  EXPECT_EQ(rdl_catalogue_text(state), crlf(after_foo));
+  EXPECT_EQ(rdl_backup_text(state), crlf(kCatalogue));
+
+  messages.clear();
+  EXPECT_EQ(rdl_count_pass(state, record_for(path, "BAR.ZIP"), true, messages), 1);
+  EXPECT_EQ(texts(messages),
+            (std::vector<std::string>{"<statistics>", ": TICed    [100] BAR.ZIP <Utils>"}));
+  std::vector<std::string> after_bar = after_foo;
+  after_bar[5] = "BAR.ZIP      [100] x";
+  EXPECT_EQ(rdl_catalogue_text(state), crlf(after_bar));
+  EXPECT_EQ(rdl_backup_text(state), crlf(after_foo));
+
+  // A file that is not listed: the catalogue stays, the backup catches up.
+  messages.clear();
+  EXPECT_EQ(rdl_count_pass(state, record_for(path, "QUX.ZIP"), false, messages), 0);
+  EXPECT_EQ(texts(messages), std::vector<std::string>{"- File QUX.ZIP not found"});
+  EXPECT_EQ(rdl_catalogue_text(state), crlf(after_bar));
+  EXPECT_EQ(rdl_backup_text(state), crlf(after_bar));
+
+  messages.clear();
+  EXPECT_EQ(rdl_count_pass(state, record_for(path, "BAZ.ZIP"), false, messages), 1);
+  std::vector<std::string> after_baz = after_bar;
+  after_baz[6] = "BAZ.ZIP      /b [04] Desc";
+  EXPECT_EQ(rdl_catalogue_text(state), crlf(after_baz));
+  // Nothing was written: the passes are in memory.
+  EXPECT_EQ(env.read("FILES.BBS"), bytes + "\x1a");
+}
+
+TEST(CataloguePass, DebugLinesFrameEachPass) {
+  LogscanTestEnv env;
+  DEBUG_V = "1";
+  const std::string path = env.write("FILES.BBS", crlf(kCatalogue));
+  CatalogueImage image;
+  ASSERT_TRUE(rdl_read_catalogue(path, image));
+  CatalogueState state;
+  rdl_start_catalogue(state, image);
+  std::vector<HeldMessage> messages;
+  rdl_count_pass(state, record_for(path, "BAR.ZIP"), false, messages);
+  const std::string filesnew = env.path("FILESFILES.NEW");
+  EXPECT_EQ(texts(messages),
+            (std::vector<std::string>{": Processing file " + path, ": Writing new file " + filesnew,
+                                      "<statistics>", ": Download [100] BAR.ZIP <Utils>",
+                                      ": " + filesnew + " -> " + path, ": Delete " + filesnew}));
+}
+
+TEST(CataloguePass, UnreadableCatalogue) {
+  LogscanTestEnv env;
+  CatalogueImage image;
+  EXPECT_FALSE(rdl_read_catalogue(env.path("NONE.BBS"), image));
+  e2e::make_dirs(env.path("DIR.BBS"));
+  EXPECT_FALSE(rdl_read_catalogue(env.path("DIR.BBS"), image));
+}
+
+}  // namespace
