@@ -303,6 +303,27 @@ TEST_P(UpdateE2E, BackupThatCannotBeOpenedLeavesTheCatalogueWhole) {
   EXPECT_TRUE(contains(bbs.log(), "* Processed 2 Areas out of 2 with 1 Files"));
 }
 
+// A catalogue that the counting pass rewrote is changed for the maintenance
+// of the same run, and the counters it raised survive the rewrite.
+TEST_P(UpdateE2E, CountingAndMaintenanceInOneRun) {
+  Bbs bbs;
+  bbs.config = {"LOGFILE .\\BINK.LOG", "SNAPSHOT .\\BINK.SNP"};
+  bbs.add_area("Counted", "m", "FOO.ZIP A tool\r\nbar.zip Other\r\n");
+  bbs.add_area("Quiet", "q", "baz.zip Unchanged\r\n");
+  bbs.set_mtime(bbs.catalogue_path("m"), 1000000000 - 10);
+  bbs.set_mtime(bbs.catalogue_path("q"), 1000000000 - 10);
+  bbs.set_last_run(1000000000);
+  e2e::write_file(bbs.file("BINK.LOG"), "+ 14 Dec 19:41:00 MAX  DL-Z: C:\\M\\FOO.ZIP\r\n");
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-m", "-u"}).status);
+  EXPECT_EQ(e2e::crlf({"FOO.ZIP      [01] A tool", "BAR.ZIP      [00] Other"}),
+            e2e::read_file(bbs.catalogue_path("m")));
+  // The maintenance's backup holds the catalogue as the counting pass left it.
+  EXPECT_EQ(e2e::crlf({"FOO.ZIP      [01] A tool", "bar.zip Other"}),
+            e2e::read_file(bbs.backup_path("m")));
+  EXPECT_EQ("baz.zip Unchanged\r\n", e2e::read_file(bbs.catalogue_path("q")));
+  EXPECT_TRUE(contains(bbs.log(), "* Processed 1 Areas out of 2 with 2 Files"));
+}
+
 // The programs differ only in how they compare times from 2038 on.
 TEST(UpdateE2EFlavour, TimesFrom2038AreLaterForTly2Only) {
   for (const std::string& program : {e2e::tly2_exe(), e2e::tly32_exe()}) {
