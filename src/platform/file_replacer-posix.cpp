@@ -60,15 +60,16 @@ bool FileReplacer::begin(const std::string& dos_path) {
   std::string pattern = (dir == "/" ? dir : dir + "/") + ".tly-new-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  host::prepare_change(pattern);
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   temp_host_ = name.data();
+  host::note_created(temp_host_);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int err = errno;
     ::close(fd);
-    ::unlink(temp_host_.c_str());
-    temp_host_.clear();
+    abort();
     errno = err;
     return false;
   }
@@ -113,10 +114,12 @@ bool FileReplacer::commit() {
   const int close_result = std::fclose(file_);
   file_ = nullptr;
   if (close_result != 0) return fail(errno);
+  host::prepare_change(target_host_);
   if (::rename(temp_host_.c_str(), target_host_.c_str()) != 0) return fail(errno);
+  host::note_removed(temp_host_);
+  host::note_created(target_host_);
   temp_host_.clear();
   sync_directory(host::parent_directory(target_host_));
-  host::forget_directory_of(target_host_);
   return true;
 }
 
@@ -124,7 +127,10 @@ void FileReplacer::abort() {
   const int saved_errno = errno;
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  if (!temp_host_.empty()) ::unlink(temp_host_.c_str());
+  if (!temp_host_.empty()) {
+    host::prepare_change(temp_host_);
+    if (::unlink(temp_host_.c_str()) == 0) host::note_removed(temp_host_);
+  }
   temp_host_.clear();
   errno = saved_errno;
 }

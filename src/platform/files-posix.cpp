@@ -27,17 +27,20 @@ bool file_exists(const std::string& dos_path) {
 
 bool file_unlink(const std::string& dos_path) {
   const std::string path = host_path(dos_path);
+  host::prepare_change(path);
   if (::unlink(path.c_str()) != 0) return false;
-  host::forget_directory_of(path);
+  host::note_removed(path);
   return true;
 }
 
 bool file_rename(const std::string& from_dos, const std::string& to_dos) {
   const std::string from = host_path(from_dos);
   const std::string to = host_path(to_dos);
+  host::prepare_change(from);
+  host::prepare_change(to);
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
-  host::forget_directory_of(from);
-  host::forget_directory_of(to);
+  host::note_removed(from);
+  host::note_created(to);
   return true;
 }
 

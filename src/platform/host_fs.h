@@ -10,11 +10,25 @@ namespace host {
 // in the root).
 std::string parent_directory(const std::string& host_path);
 
-// Drops the cached listing of the directory that holds `host_path`; called
-// whenever this layer creates, renames or deletes a file there.
-void forget_directory_of(const std::string& host_path);
-// Drops every cached listing, e.g. after a command may have changed anything.
+// Looks `name` up in host directory `dir`: `match` receives the entry of that
+// name when there is one, else the entry that equals it without regard to
+// ASCII case (the first in byte order when several do), else an empty text.
+// Served from a cached listing of the directory. false when `dir` is not a
+// directory that can be read.
+bool find_entry(const std::string& dir, const std::string& name, std::string* match);
+
+// Every change that this layer makes to a directory's entries is bracketed by
+// these, so that the cached listing is patched instead of read again: call
+// prepare_change() before the change, then note_created() or note_removed().
+void prepare_change(const std::string& host_path);
+void note_created(const std::string& host_path);
+void note_removed(const std::string& host_path);
+
+// Drops every cached listing and resolved directory, e.g. after a command
+// may have changed anything.
 void forget_all_directories();
+// Drops the resolved directories only (paths.cpp keeps them).
+void forget_resolved_directories();
 
 }  // namespace host
 }  // namespace platform

@@ -1,11 +1,6 @@
 // DOS paths onto a POSIX host: drive letters through TLY_DRIVE_X, both
 // separators, and names matched without regard to case as the BBS's own file
-// systems did. Directory listings are cached, since the log scan resolves
-// paths into download folders of thousands of files for every line.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <time.h>
-
+// systems did.
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -17,84 +12,18 @@
 namespace platform {
 namespace {
 
-// A listing older than this (seconds between its directory's last change and
-// the scan) is trusted for misses as well; a younger one may have missed an
-// entry made within the same time-stamp tick, so a miss scans again.
-constexpr time_t kSettledSeconds = 2;
-// Bound on the cache, far above the number of areas of any BBS.
-constexpr size_t kMaxListings = 4096;
-
-struct Listing {
-  timespec mtime{};
-  bool settled = false;
-  // Folded name -> the entry that carries it (the first in byte order when
-  // several differ only by case).
-  std::unordered_map<std::string, std::string> by_folded_name;
-};
-
-std::unordered_map<std::string, Listing>& listings() {
-  static std::unordered_map<std::string, Listing> cache;
-  return cache;
-}
-
 bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-std::string fold_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
-}
-
-bool scan_directory(const std::string& dir, Listing* listing) {
-  DIR* handle = opendir(dir.c_str());
-  if (handle == nullptr) return false;
-  listing->by_folded_name.clear();
-  while (dirent* entry = readdir(handle)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    auto inserted = listing->by_folded_name.emplace(fold_case(name), name);
-    if (!inserted.second && name < inserted.first->second) inserted.first->second = name;
-  }
-  closedir(handle);
-  return true;
-}
-
-const std::string* find_in(const Listing& listing, const std::string& folded) {
-  auto it = listing.by_folded_name.find(folded);
-  return it == listing.by_folded_name.end() ? nullptr : &it->second;
-}
-
-// The entry of `dir` whose name equals `component` without regard to ASCII
-// case, or an empty text when there is none.
-std::string match_in_directory(const std::string& dir, const std::string& component) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  auto& cache = listings();
-  auto it = cache.find(dir);
-  bool fresh = it != cache.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-               it->second.mtime.tv_nsec == st.st_mtim.tv_nsec;
-  const std::string folded = fold_case(component);
-  if (fresh) {
-    if (const std::string* name = find_in(it->second, folded)) return *name;
-    if (it->second.settled) return {};
-  }
-  Listing listing;
-  listing.mtime = st.st_mtim;
-  listing.settled = ::time(nullptr) - st.st_mtim.tv_sec >= kSettledSeconds;
-  if (!scan_directory(dir, &listing)) return {};
-  if (cache.size() >= kMaxListings) cache.clear();
-  Listing& stored = cache[dir] = std::move(listing);
-  const std::string* name = find_in(stored, folded);
-  return name ? *name : std::string();
 }
 
 // The host directory that stands for drive `letter`.
@@ -107,70 +36,104 @@ std::string drive_root(char letter) {
   return root;
 }
 
-bool is_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+// Resolved directories of rooted paths: (root, DOS directory text) -> host
+// directory. A path into a download folder then costs one look at the folder
+// itself. Only fully resolved directories are kept; one that has gone is
+// resolved again. The layer creates no directories, so an entry can only
+// turn stale through another program renaming directories during a run.
+constexpr size_t kMaxResolved = 16384;
+
+std::unordered_map<std::string, std::string>& resolved_directories() {
+  static std::unordered_map<std::string, std::string> cache;
+  return cache;
+}
+
+// Appends the components of `text` to host path `base`, each taken as
+// written when it exists, else matched without regard to case. `found`
+// turns false at the first component that names nothing; from there on the
+// components are kept as written.
+std::string resolve_components(std::string base, const std::string& text, bool* found) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (is_separator(text[pos])) {
+      ++pos;
+      continue;
+    }
+    size_t end = pos;
+    while (end < text.size() && !is_separator(text[end])) ++end;
+    std::string component = text.substr(pos, end - pos);
+    pos = end;
+    if (component == ".") continue;
+    if (*found && component != "..") {
+      std::string match;
+      if (host::find_entry(base.empty() ? "." : base, component, &match) && !match.empty()) {
+        component = match;
+      } else {
+        *found = false;
+      }
+    }
+    base = join(base, component);
+  }
+  return base;
 }
 
 }  // namespace
 
 std::string host_path(const std::string& dos_path) {
   const int saved_errno = errno;
-  std::string result;
+  std::string root;  // empty for a path relative to the working directory
   size_t pos = 0;
   if (dos_path.size() >= 2 && dos_path[1] == ':' && is_letter(dos_path[0])) {
-    result = drive_root(dos_path[0]);
+    root = drive_root(dos_path[0]);
     pos = 2;
   } else if (!dos_path.empty() && is_separator(dos_path[0])) {
-    result = "/";
+    root = "/";
   }
-  bool resolving = true;  // false once a component names nothing that exists
-  while (pos < dos_path.size()) {
-    if (is_separator(dos_path[pos])) {
-      ++pos;
-      continue;
-    }
-    size_t end = pos;
-    while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
-    std::string component = dos_path.substr(pos, end - pos);
-    pos = end;
-    if (component == ".") continue;  // one spelling per directory keeps the cache keys unique
-    if (resolving && component != "..") {
-      struct stat st;
-      if (stat(join(result, component).c_str(), &st) != 0) {
-        std::string match = match_in_directory(result.empty() ? "." : result, component);
-        if (match.empty()) {
-          resolving = false;
-        } else {
-          component = match;
-        }
+  const size_t last_separator = dos_path.find_last_of("\\/");
+  const size_t name_start =
+      last_separator == std::string::npos || last_separator < pos ? pos : last_separator + 1;
+  const std::string dir_text = dos_path.substr(pos, name_start - pos);
+  const std::string name = dos_path.substr(name_start);
+
+  auto& resolved = resolved_directories();
+  const bool cacheable = !root.empty() && !dir_text.empty();
+  const std::string key = cacheable ? root + '\0' + dir_text : std::string();
+  std::string result;
+  bool found = true;
+  bool done = false;
+  if (cacheable) {
+    auto it = resolved.find(key);
+    if (it != resolved.end()) {
+      std::string match;
+      if (name.empty() || name == "." || name == "..") {
+        result = join(it->second, name);
+        done = true;
+      } else if (host::find_entry(it->second, name, &match)) {
+        result = join(it->second, match.empty() ? name : match);
+        done = true;
+      } else {
+        resolved.erase(it);  // the directory has gone
       }
     }
-    result = join(result, component);
+  }
+  if (!done) {
+    const std::string dir = resolve_components(root, dir_text, &found);
+    if (cacheable && found) {
+      if (resolved.size() >= kMaxResolved) resolved.clear();
+      resolved[key] = dir;
+    }
+    result = resolve_components(dir, name, &found);
   }
   if (result.empty() && !dos_path.empty()) result = ".";
-  if (!dos_path.empty() && is_separator(dos_path.back()) && !result.empty() &&
-      result.back() != '/') {
-    result += '/';
-  }
+  if (!dos_path.empty() && is_separator(dos_path.back()) && result.back() != '/') result += '/';
   errno = saved_errno;
   return result;
 }
 
 namespace host {
 
-std::string parent_directory(const std::string& host_path) {
-  size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_path.substr(0, slash);
-}
-
-void forget_directory_of(const std::string& host_path) {
-  listings().erase(parent_directory(host_path));
-}
-
-void forget_all_directories() {
-  listings().clear();
+void forget_resolved_directories() {
+  resolved_directories().clear();
 }
 
 }  // namespace host

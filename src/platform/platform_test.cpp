@@ -1,12 +1,15 @@
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,16 +80,37 @@ TEST_F(HostPathTest, MapsSeparatorsDrivesAndCase) {
 }
 
 TEST_F(HostPathTest, SeesFilesMadeAfterTheListingWasCached) {
-  e2e::write_file(at("dl/a.zip"), "a");
-  EXPECT_EQ("dl/NEW.ZIP", platform::host_path("DL\\NEW.ZIP"));  // caches the listing of dl
-  e2e::write_file(at("dl/new.zip"), "n");                       // by another program
-  EXPECT_EQ("dl/new.zip", platform::host_path("DL\\NEW.ZIP"));
+  // A folder unchanged for long, and one changed just now (whose listing may
+  // share its time stamp with a later change).
+  e2e::write_file(at("old/a.zip"), "a");
+  const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, at("old").c_str(), hour_ago, 0));
+  e2e::write_file(at("young/a.zip"), "a");
 
-  ASSERT_TRUE(platform::file_rename("DL\\NEW.ZIP", "DL\\Moved.Zip"));
-  EXPECT_EQ("dl/Moved.Zip", platform::host_path("DL\\MOVED.ZIP"));
-  ASSERT_TRUE(platform::file_unlink("dl\\moved.zip"));
-  EXPECT_FALSE(e2e::exists(at("dl/Moved.Zip")));
-  EXPECT_EQ("dl/MOVED.ZIP", platform::host_path("DL\\MOVED.ZIP"));
+  for (const std::string dir : {"old", "young"}) {
+    const std::string upper = dir == "old" ? "OLD" : "YOUNG";
+    EXPECT_EQ(dir + "/NEW.ZIP", platform::host_path(upper + "\\NEW.ZIP"));  // caches the listing
+    e2e::write_file(at(dir + "/new.zip"), "n");                             // by another program
+    EXPECT_EQ(dir + "/new.zip", platform::host_path(upper + "\\NEW.ZIP"));
+    EXPECT_EQ(dir + "/new.zip", platform::host_path(upper + "\\.\\NEW.ZIP"));
+
+    // Changes made through this layer.
+    ASSERT_TRUE(platform::file_rename(upper + "\\NEW.ZIP", upper + "\\Moved.Zip"));
+    EXPECT_EQ(dir + "/Moved.Zip", platform::host_path(upper + "\\MOVED.ZIP"));
+    ASSERT_TRUE(platform::file_unlink(dir + "\\moved.zip"));
+    EXPECT_FALSE(e2e::exists(at(dir + "/Moved.Zip")));
+    EXPECT_EQ(dir + "/MOVED.ZIP", platform::host_path(upper + "\\MOVED.ZIP"));
+    ASSERT_TRUE(platform::replace_file(upper + "\\Late.Txt", "x"));
+    EXPECT_EQ(dir + "/Late.Txt", platform::host_path(upper + "\\LATE.TXT"));
+  }
+
+  // A rooted path whose directory was resolved before and is gone now.
+  setenv("TLY_DRIVE_Q", dir_.path().c_str(), 1);
+  EXPECT_EQ(dir_.path() + "/old/a.zip", platform::host_path("Q:\\OLD\\A.ZIP"));
+  fs::rename(at("old"), at("Older"));
+  e2e::make_dirs(at("OLD"));
+  EXPECT_EQ(dir_.path() + "/OLD/A.ZIP", platform::host_path("Q:\\OLD\\A.ZIP"));
+  unsetenv("TLY_DRIVE_Q");
 }
 
 TEST_F(HostPathTest, FileOperationsGoThroughTheMapping) {

@@ -14,9 +14,10 @@ TextWriter::~TextWriter() {
 bool TextWriter::open(const std::string& dos_path, Mode mode) {
   close();
   const std::string path = host_path(dos_path);
+  host::prepare_change(path);  // the file may be new
   file_ = std::fopen(path.c_str(), mode == Mode::kAppend ? "ab" : "wb");
   if (file_ == nullptr) return false;
-  host::forget_directory_of(path);  // the file may be new
+  host::note_created(path);
   ok_ = true;
   error_ = 0;
   return true;

@@ -1,0 +1,217 @@
+// Cached directory listings for the case-insensitive name lookup. The log
+// scan resolves paths into download folders of thousands of files for every
+// line, so a folder is read once and its listing kept as long as the
+// directory's modification time (with nanoseconds) stays the same; changes
+// that this layer makes itself patch the listing instead of dropping it.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host_fs.h"
+
+namespace platform {
+namespace host {
+namespace {
+
+// Bound on the cache, far above the number of areas of any BBS.
+constexpr size_t kMaxListings = 4096;
+
+struct Listing {
+  timespec mtime{};
+  // false while an entry made by another program in the same time-stamp tick
+  // as the scan could be missing; a miss then reads the directory again.
+  bool settled = false;
+  // Folded name -> the entries that carry it, in byte order.
+  std::unordered_map<std::string, std::vector<std::string>> by_folded_name;
+};
+
+// A directory by its identity, so that every spelling of its path (relative,
+// absolute, through links) shares one listing.
+struct DirectoryId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const DirectoryId& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+struct DirectoryIdHash {
+  size_t operator()(const DirectoryId& id) const {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(id.inode) * 31u +
+                                           static_cast<unsigned long long>(id.device));
+  }
+};
+
+using ListingCache = std::unordered_map<DirectoryId, Listing, DirectoryIdHash>;
+
+ListingCache& listings() {
+  static ListingCache cache;
+  return cache;
+}
+
+std::string fold_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string base_name(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void add_name(Listing& listing, const std::string& name) {
+  std::vector<std::string>& names = listing.by_folded_name[fold_case(name)];
+  auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at == names.end() || *at != name) names.insert(at, name);
+}
+
+void remove_name(Listing& listing, const std::string& name) {
+  auto it = listing.by_folded_name.find(fold_case(name));
+  if (it == listing.by_folded_name.end()) return;
+  std::vector<std::string>& names = it->second;
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+  if (names.empty()) listing.by_folded_name.erase(it);
+}
+
+// A time stamp well behind the present cannot be shared by a later change.
+// File systems that keep whole seconds only get a wider margin.
+bool is_settled(const timespec& mtime, const timespec& scan_start) {
+  const double margin = mtime.tv_nsec == 0 ? 2.0 : 0.1;
+  const double age =
+      double(scan_start.tv_sec - mtime.tv_sec) + (scan_start.tv_nsec - mtime.tv_nsec) / 1e9;
+  return age > margin;
+}
+
+bool scan_directory(const std::string& dir, const timespec& mtime, Listing* listing) {
+  timespec scan_start{};
+  clock_gettime(CLOCK_REALTIME, &scan_start);
+  DIR* handle = opendir(dir.c_str());
+  if (handle == nullptr) return false;
+  listing->by_folded_name.clear();
+  while (dirent* entry = readdir(handle)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") add_name(*listing, name);
+  }
+  closedir(handle);
+  listing->mtime = mtime;
+  listing->settled = is_settled(mtime, scan_start);
+  return true;
+}
+
+bool examine_directory(const std::string& dir, DirectoryId* id, timespec* mtime) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *id = DirectoryId{st.st_dev, st.st_ino};
+  *mtime = st.st_mtim;
+  return true;
+}
+
+// The entry named `name` when there is one, else the first that matches it
+// without regard to case; nullptr when none does.
+const std::string* best_match(const Listing& listing, const std::string& name) {
+  auto it = listing.by_folded_name.find(fold_case(name));
+  if (it == listing.by_folded_name.end()) return nullptr;
+  for (const std::string& entry : it->second) {
+    if (entry == name) return &entry;
+  }
+  return &it->second.front();
+}
+
+}  // namespace
+
+std::string parent_directory(const std::string& host_path) {
+  const size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_path.substr(0, slash);
+}
+
+bool find_entry(const std::string& dir, const std::string& name, std::string* match) {
+  match->clear();
+  DirectoryId id{};
+  timespec mtime{};
+  if (!examine_directory(dir, &id, &mtime)) return false;
+  ListingCache& cache = listings();
+  auto it = cache.find(id);
+  if (it != cache.end() && same_time(it->second.mtime, mtime)) {
+    if (const std::string* found = best_match(it->second, name)) {
+      *match = *found;
+      return true;
+    }
+    if (it->second.settled) return true;
+  }
+  Listing listing;
+  if (!scan_directory(dir, mtime, &listing)) return false;
+  if (cache.size() >= kMaxListings) cache.clear();
+  const Listing& stored = cache[id] = std::move(listing);
+  if (const std::string* found = best_match(stored, name)) *match = *found;
+  return true;
+}
+
+void prepare_change(const std::string& host_path) {
+  const int saved_errno = errno;
+  DirectoryId id{};
+  timespec mtime{};
+  ListingCache& cache = listings();
+  if (examine_directory(parent_directory(host_path), &id, &mtime)) {
+    auto it = cache.find(id);
+    // A listing that is out of date already cannot be patched.
+    if (it != cache.end() && !same_time(it->second.mtime, mtime)) cache.erase(it);
+  }
+  errno = saved_errno;
+}
+
+namespace {
+
+// After a change by this layer: the listing (when still kept) follows it and
+// takes the directory's new time stamp. A change by another program between
+// prepare_change() and this point would be missed; the window is a few
+// system calls wide.
+void patch_listing(const std::string& host_path, bool created) {
+  const int saved_errno = errno;
+  DirectoryId id{};
+  timespec mtime{};
+  ListingCache& cache = listings();
+  if (examine_directory(parent_directory(host_path), &id, &mtime)) {
+    auto it = cache.find(id);
+    if (it != cache.end()) {
+      if (created) {
+        add_name(it->second, base_name(host_path));
+      } else {
+        remove_name(it->second, base_name(host_path));
+      }
+      it->second.mtime = mtime;
+      it->second.settled = true;
+    }
+  }
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void note_created(const std::string& host_path) {
+  patch_listing(host_path, true);
+}
+
+void note_removed(const std::string& host_path) {
+  patch_listing(host_path, false);
+}
+
+void forget_all_directories() {
+  listings().clear();
+}
+
+}  // namespace host
+}  // namespace platform
