@@ -175,10 +175,10 @@ void prepare_change(const std::string& host_path) {
 
 namespace {
 
-// After a change by this layer: the listing (when still kept) follows it and
-// takes the directory's new time stamp. A change by another program between
-// prepare_change() and this point would be missed; the window is a few
-// system calls wide.
+// After a change by this layer: the listing (when still kept) follows it,
+// takes the directory's new time stamp and is trusted from now on. A change
+// by another program between prepare_change() and this point would be
+// missed; the window is a few system calls wide.
 void patch_listing(const std::string& host_path, bool created) {
   const int saved_errno = errno;
   DirectoryId id{};
@@ -211,6 +211,7 @@ void note_removed(const std::string& host_path) {
 
 void forget_all_directories() {
   listings().clear();
+  forget_resolved_directories();
 }
 
 }  // namespace host

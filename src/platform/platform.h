@@ -30,7 +30,10 @@ extern const Flavour kBuildFlavour;
 // each component that does not exist as written is matched without regard
 // to ASCII case against its directory (exact match first, else the first in
 // byte order). A component that matches nothing is kept as written, so a new
-// file is created under the name given.
+// file is created under the name given. Directory listings and the resolved
+// directories of rooted paths are cached (kept current by the directories'
+// time stamps, by this layer's own changes and after every command), so a
+// lookup into a download folder costs one look at the folder.
 std::string host_path(const std::string& dos_path);
 
 // The pieces of a path by the rule of the runtime's `_splitpath`: drive is

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,9 +138,27 @@ TEST_F(HostPathTest, FileOperationsGoThroughTheMapping) {
   EXPECT_EQ(ENOENT, platform::last_error());
 }
 
+TEST_F(HostPathTest, CommandsMayChangeAnything) {
+  e2e::make_dirs(at("sub"));
+  setenv("TLY_DRIVE_Q", dir_.path().c_str(), 1);
+  EXPECT_EQ(dir_.path() + "/sub/A.TXT", platform::host_path("Q:\\SUB\\A.TXT"));
+  const int status = platform::run_command("mkdir SUB && exit 3");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(3, WEXITSTATUS(status));
+  EXPECT_EQ(dir_.path() + "/SUB/A.TXT", platform::host_path("Q:\\SUB\\A.TXT"));
+  unsetenv("TLY_DRIVE_Q");
+}
+
+TEST(PlatformConsole, WritesWholeLinesWithLineFeed) {
+  testing::internal::CaptureStdout();
+  platform::console_line("+ Found 3 fileareas");
+  platform::console_line("");
+  EXPECT_EQ("+ Found 3 fileareas\n\n", testing::internal::GetCapturedStdout());
+}
+
 // ---------------------------------------------------------------- _splitpath
 
-TEST(SplitPath, FollowsTheRuntimeRule) {
+TEST(PlatformSplitPath, FollowsTheRuntimeRule) {
   struct Case {
     const char* path;
     const char *drive, *dir, *fname, *ext;
@@ -179,9 +198,9 @@ std::vector<std::string> read_all(const std::string& path, bool* last_had_line_e
   return lines;
 }
 
-using TextFileTest = InTempDir;
+using PlatformTextFileTest = InTempDir;
 
-TEST_F(TextFileTest, ReadsLinesWithoutTheirEnds) {
+TEST_F(PlatformTextFileTest, ReadsLinesWithoutTheirEnds) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
@@ -209,7 +228,7 @@ TEST_F(TextFileTest, ReadsLinesWithoutTheirEnds) {
   }
 }
 
-TEST_F(TextFileTest, ReadsLongLinesWholeAcrossBlocks) {
+TEST_F(PlatformTextFileTest, ReadsLongLinesWholeAcrossBlocks) {
   const std::string long_line(100000, 'x');
   e2e::write_file(at("long.txt"), "a\r\n" + long_line + "\r\n" + long_line + "\r" + "\nz");
   platform::TextReader reader;
@@ -225,14 +244,14 @@ TEST_F(TextFileTest, ReadsLongLinesWholeAcrossBlocks) {
   EXPECT_EQ("a", line);
 }
 
-TEST_F(TextFileTest, OpenFailureLeavesTheErrorNumber) {
+TEST_F(PlatformTextFileTest, OpenFailureLeavesTheErrorNumber) {
   platform::TextReader reader;
   EXPECT_FALSE(reader.open("NO\\SUCH.TXT"));
   EXPECT_EQ(ENOENT, platform::last_error());
   EXPECT_FALSE(reader.is_open());
 }
 
-TEST_F(TextFileTest, WritesLinesWithCrLfAndAppends) {
+TEST_F(PlatformTextFileTest, WritesLinesWithCrLfAndAppends) {
   platform::TextWriter writer;
   ASSERT_TRUE(writer.open("OUT.TXT", platform::TextWriter::Mode::kTruncate));
   EXPECT_TRUE(writer.write_line("one"));
@@ -317,7 +336,7 @@ TEST_F(FileReplacerTest, MissingDirectoryFails) {
 
 // ---------------------------------------------------------------- errors, clock
 
-TEST(ErrorText, FollowsTheFlavour) {
+TEST(PlatformErrorText, FollowsTheFlavour) {
   using platform::Flavour;
   struct Case {
     const char* prefix;
@@ -340,7 +359,7 @@ TEST(ErrorText, FollowsTheFlavour) {
   EXPECT_EQ(ENOENT, platform::last_error());
 }
 
-TEST(Clock, TestClockFixesNowAndLocalTime) {
+TEST(PlatformClock, TestClockFixesNowAndLocalTime) {
   const char* old_tz = std::getenv("TZ");
   const std::string saved_tz = old_tz ? old_tz : "";
   setenv("TZ", "UTC0", 1);
