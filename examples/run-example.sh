@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds tly and runs the whole nightly job on a copy of the example BBS:
+# first the maintenance of every catalogue (-i), then the counting of the
+# logs with the top-download list (-m -b), then the plain bulletin.
+# The tracked example stays untouched; the copy is made anew on every run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TLY_BUILD_DIR:-$root/build}
+out=$root/out/example
+
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j2 --target tly2 tly32 >/dev/null
+
+rm -rf "$out"
+mkdir -p "$out"
+cp -R "$root/examples/bbs/." "$out/"
+export TLY_DRIVE_C=$out
+cd "$out"
+
+# The exit status is the last job's value (1 for -i and -b), so it is shown
+# rather than taken for a failure.
+run_tly() {
+  echo "== tly32 $*"
+  local status=0
+  "$build/tly32" "$@" || status=$?
+  echo "== exit status $status"
+}
+run_tly -i
+run_tly -m -b
+run_tly -cbulletin.cfg -b
+
+cat <<EOT
+
+Results under $out:
+  MAX/BESTDL.MEC      top-download list for the BBS (display-file source)
+  MAX/BESTFULL.MEC    the same over all areas
+  MAX/BULLETIN.TXT    plain ASCII bulletin
+  FILES/*/FILES.BBS   catalogues with their counters (backups: FILESFILES.SAV)
+  MAX/LOG/TLY.LOG     the program's log; MAX/LOG/DLSTATS.LOG the downloads
+EOT
