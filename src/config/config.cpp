@@ -109,6 +109,13 @@ void apply_line(const std::string& line) {
 
 }  // namespace
 
+std::vector<std::string> tly_config_keywords() {
+  std::vector<std::string> keywords;
+  for (const Setting& s : kSettings) keywords.push_back(s.keyword);
+  for (const ListSetting& l : kLists) keywords.push_back(l.keyword);
+  return keywords;
+}
+
 void tly_reset_config() {
   for (const Setting& s : kSettings) *s.value = s.default_value;
   for (const ListSetting& l : kLists) *l.list = StrList<std::string>();

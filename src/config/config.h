@@ -45,6 +45,9 @@ int tly_read_configfile(const std::string& path);
 // line's value and returns 1.
 int get_cfg_value(const std::string& line, const char* keyword, std::string& value);
 
+// Every keyword the reader knows, in the order it tries them.
+std::vector<std::string> tly_config_keywords();
+
 // Every setting back to its default, every list empty (for tests).
 void tly_reset_config();
 
