@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,20 +288,34 @@ TEST_P(UpdateE2E, ExecLinesRunInOrderWithTheCataloguePaths) {
 }
 
 // A backup that cannot be written leaves the catalogue as it was and no new
-// catalogue behind; the walk goes on.
+// catalogue behind; the walk goes on, and the timestamp keeps its old time so
+// that the next run looks at the catalogue again.
 TEST_P(UpdateE2E, BackupThatCannotBeOpenedLeavesTheCatalogueWhole) {
   Bbs bbs;
   bbs.config = {"EXEC_LINE echo ran $FILES_BBS$ >> commands.txt"};
   bbs.add_area("Blocked", "blocked", "a.zip one\n");
   bbs.add_area("Fine", "fine", "b.zip two\n");
+  bbs.set_mtime(bbs.catalogue_path("blocked"), 1000000000 + 10);
+  bbs.set_mtime(bbs.catalogue_path("fine"), 1000000000 + 10);
+  bbs.set_last_run(1000000000);
+  const std::string last_run = e2e::read_file(bbs.file("LASTRUN.DAT"));
   e2e::make_dirs(bbs.backup_path("blocked"));  // a folder where the backup should go
-  ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
   EXPECT_EQ("a.zip one\n", e2e::read_file(bbs.catalogue_path("blocked")));
   EXPECT_FALSE(e2e::exists(bbs.new_path("blocked")));
   EXPECT_EQ(e2e::crlf({"B.ZIP        [00] two"}), e2e::read_file(bbs.catalogue_path("fine")));
   EXPECT_TRUE(contains(bbs.log(), "- Error opening File C:\\BLOCKED\\FILESFILES.SAV"));
   EXPECT_EQ("ran " + bbs.catalogue_path("fine") + "\n", e2e::read_file(bbs.file("commands.txt")));
   EXPECT_TRUE(contains(bbs.log(), "* Processed 2 Areas out of 2 with 1 Files"));
+  EXPECT_TRUE(contains(
+      bbs.log(), "- 1 catalogue(s) not rewritten, .\\LASTRUN.DAT keeps the time of the last run"));
+  EXPECT_EQ(last_run, e2e::read_file(bbs.file("LASTRUN.DAT")));
+
+  // Repaired, the next -u run rewrites it.
+  std::filesystem::remove(bbs.backup_path("blocked"));
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
+  EXPECT_EQ(e2e::crlf({"A.ZIP        [00] one"}), e2e::read_file(bbs.catalogue_path("blocked")));
+  EXPECT_NE(last_run, e2e::read_file(bbs.file("LASTRUN.DAT")));
 }
 
 // A catalogue that the counting pass rewrote is changed for the maintenance

@@ -16,6 +16,9 @@ namespace {
 // The processed-areas file while the walk runs, or none.
 platform::TextWriter* GF_fbp_log = nullptr;
 
+// Catalogues of this run that kept their old content after a failure.
+int GN_failed_rewrites = 0;
+
 bool names_a_file(const std::string& setting) {
   return !setting.empty() && setting[0] != '0';
 }
@@ -46,7 +49,7 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
   uti_log('+', "Processing File %s", filesbbs.c_str());
   if (GF_fbp_log != nullptr) GF_fbp_log->write_line(name);
   ++areas;
-  upd_process_filesbbs(filesbbs, filesnew, filessav, files);
+  if (!upd_process_filesbbs(filesbbs, filesnew, filessav, files)) ++GN_failed_rewrites;
   return 1;
 }
 
@@ -78,6 +81,7 @@ int tly_update_filesbbs(int areas_read) {
 
   int files = 0;
   int areas = 0;
+  GN_failed_rewrites = 0;
   const int result = upd_read_fileareas(files, areas);
 
   if (GF_fbp_log != nullptr) {
@@ -86,7 +90,14 @@ int tly_update_filesbbs(int areas_read) {
   }
   if (result != 0) {
     uti_log('*', "Processed %d Areas out of %d with %d Files", areas, areas_read, files);
-    uti_write_lastrun(tly_lastrun_file());
+    if (GN_failed_rewrites == 0) {
+      uti_write_lastrun(tly_lastrun_file());
+    } else {
+      // A newer time would hide the catalogues that kept their old content
+      // from the next run; they are looked at again then.
+      uti_log('-', "%d catalogue(s) not rewritten, %s keeps the time of the last run",
+              GN_failed_rewrites, tly_lastrun_file().c_str());
+    }
   }
   return result;
 }

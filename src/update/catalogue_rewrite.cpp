@@ -61,17 +61,17 @@ std::string upd_rewrite_line(std::string line, int& files) {
   return uti_compose_entry(name, option, counter, rest);
 }
 
-void upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
-                          const std::string& filessav, int& files) {
+int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
+                         const std::string& filessav, int& files) {
   platform::TextReader catalogue;
   if (!catalogue.open(filesbbs)) {
     report_open_failure(filesbbs);
-    return;
+    return 0;
   }
   platform::TextWriter new_catalogue;
   if (!new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
     report_open_failure(filesnew);
-    return;
+    return 0;
   }
   // The backup and the catalogue itself are replaced only once their whole
   // new content is written, so a failure leaves both as they were.
@@ -81,7 +81,7 @@ void upd_process_filesbbs(const std::string& filesbbs, const std::string& filesn
     new_catalogue.close();
     platform::file_unlink(filesnew);
     report_open_failure(filessav);
-    return;
+    return 0;
   }
   platform::FileReplacer replacement;
   if (!replacement.begin(filesbbs)) {
@@ -89,7 +89,7 @@ void upd_process_filesbbs(const std::string& filesbbs, const std::string& filesn
     new_catalogue.close();
     platform::file_unlink(filesnew);
     report_open_failure(filesbbs);
-    return;
+    return 0;
   }
 
   // Every line, the last one also without its line end, is written whole
@@ -121,4 +121,5 @@ void upd_process_filesbbs(const std::string& filesbbs, const std::string& filesn
   platform::file_unlink(filesnew);
 
   run_exec_lines(filesbbs, filessav);
+  return rewritten_ok ? 1 : 0;
 }

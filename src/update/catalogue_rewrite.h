@@ -6,9 +6,10 @@
 #include <string>
 
 // Rewrites the catalogue `filesbbs` through `filesnew`, keeping the lines as
-// read in `filessav`; raises `files` once per entry line.
-void upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
-                          const std::string& filessav, int& files);
+// read in `filessav`; raises `files` once per entry line. 1 when the catalogue
+// was rewritten, 0 when it kept its old content (reported).
+int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
+                         const std::string& filessav, int& files);
 
 // Cleans one line in place: TRUNC_LINE cuts it, KILL_ASC255 and KILL_CTRLZ
 // replace the bytes 255 and 27 by the KILL_CHAR character. A KILL_CHAR of
