@@ -287,6 +287,16 @@ TEST_F(FileReplacerTest, CommitReplacesAndKeepsPermissions) {
   EXPECT_EQ((std::vector<std::string>{"files.bbs"}), entries_of(at("area")));
 }
 
+TEST_F(FileReplacerTest, ReplacesTheFileBehindALink) {
+  e2e::write_file(at("real/files.bbs"), "old\r\n");
+  e2e::make_dirs(at("area"));
+  fs::create_symlink(at("real/files.bbs"), at("area/files.bbs"));
+  ASSERT_TRUE(platform::replace_file("AREA\\FILES.BBS", "new\r\n"));
+  EXPECT_TRUE(fs::is_symlink(at("area/files.bbs")));
+  EXPECT_EQ("new\r\n", e2e::read_file(at("real/files.bbs")));
+  EXPECT_EQ((std::vector<std::string>{"files.bbs"}), entries_of(at("real")));
+}
+
 TEST_F(FileReplacerTest, NewFileGetsTheUsualPermissions) {
   const mode_t old_mask = umask(022);
   ASSERT_TRUE(platform::replace_file("Fresh.Dat", "x"));
