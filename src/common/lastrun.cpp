@@ -49,6 +49,12 @@ int uti_copy_file(const std::string& source, const std::string& target) {
   while (in.read_line(line, &had_line_end)) {
     if (!(had_line_end ? out.write_line(line) : out.write(line))) break;
   }
+  if (!in.ok()) {
+    // A read error must not pass for the end of the source.
+    platform::set_last_error(in.error());
+    uti_perror(platform::_strerror(source));
+    return 0;
+  }
   if (!out.commit()) {
     uti_perror(platform::_strerror(target));
     return 0;

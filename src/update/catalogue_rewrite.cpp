@@ -101,9 +101,15 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     new_catalogue.write_line(rewritten);
     replacement.write_line(rewritten);
   }
+  // A read error must not pass for the end of the catalogue.
+  const bool read_ok = catalogue.ok();
+  if (!read_ok) {
+    platform::set_last_error(catalogue.error());
+    uti_perror(platform::_strerror(filesbbs));
+  }
   catalogue.close();
 
-  bool rewritten_ok = new_catalogue.close();
+  bool rewritten_ok = new_catalogue.close() && read_ok;
   if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));
   if (rewritten_ok && !backup.commit()) {
     uti_perror(platform::_strerror(filessav));
