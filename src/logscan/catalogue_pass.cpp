@@ -8,30 +8,15 @@
 #include "logscan/entry.h"
 #include "platform/platform.h"
 
-namespace {
-
-std::string upper_name(const std::string& line) {
-  std::string name, option, counter, rest;
-  uti_split_line(line, name, option, counter, rest);
+std::string rdl_entry_name(std::string_view line) {
+  if (line.empty() || line[0] == ' ' || line[0] == '-') return std::string();
+  std::string name(line.substr(0, line.find(' ')));
   uti_strupr(name);
   return name;
 }
 
-std::string join_lines(const std::vector<std::string>& lines) {
-  size_t size = 0;
-  for (const std::string& line : lines) size += line.size() + 2;
-  std::string text;
-  text.reserve(size);
-  for (const std::string& line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
-}  // namespace
-
-bool rdl_read_catalogue(const std::string& path, CatalogueImage& image) {
+bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& names,
+                        CatalogueImage& image) {
   image = CatalogueImage();
   platform::FileStatus status;
   if (platform::file_stat(path, &status) && status.is_directory) {
@@ -40,17 +25,28 @@ bool rdl_read_catalogue(const std::string& path, CatalogueImage& image) {
   }
   platform::TextReader file;
   if (!file.open(path)) return false;
+  if (status.size > 0) image.text.reserve(static_cast<size_t>(status.size) + 4096);
   std::string line;
   while (file.read_line(line)) {
-    image.lines_by_name[upper_name(line)].push_back(static_cast<uint32_t>(image.lines.size()));
-    image.lines.push_back(line);
+    const size_t start = image.text.size();
+    image.text += line;
+    image.text += "\r\n";
+    const std::string name = rdl_entry_name(line);
+    if (names.count(name) == 0) continue;
+    image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
+    image.lines.push_back({start, line.size()});
   }
   return true;
 }
 
+std::string_view CatalogueState::line(uint32_t at) const {
+  auto it = changed.find(at);
+  return it != changed.end() ? std::string_view(it->second) : image->line(at);
+}
+
 void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
   state.image = &image;
-  state.lines = image.lines;
+  state.changed.clear();
   state.latest_pass_changes.clear();
 }
 
@@ -69,20 +65,20 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
   int found = 0;
   // Entry names are compared in upper case with the download name, which is
   // upper case already, as the whole log line was.
-  auto entries = state.image->lines_by_name.find(download_name);
-  if (entries != state.image->lines_by_name.end()) {
-    for (uint32_t at : entries->second) {
-      std::string& line = state.lines[at];
+  auto named = state.image->lines_of_name.find(download_name);
+  if (named != state.image->lines_of_name.end()) {
+    for (uint32_t at : named->second) {
+      std::string before(state.line(at));
       std::string name, option, counter, rest;
-      uti_split_line(line, name, option, counter, rest);
+      uti_split_line(before, name, option, counter, rest);
       messages.push_back({':', std::string(), true});
       uti_update_counter(counter, 1);
       ++found;
       messages.push_back(
           {':', uti_sprintf(ticed ? "TICed    %s%s <%s>" : "Download %s%s <%s>", counter.c_str(),
                             download_name.c_str(), record.area.c_str())});
-      state.latest_pass_changes.emplace_back(at, line);
-      line = uti_compose_entry(name, option, counter, rest);
+      state.changed[at] = uti_compose_entry(name, option, counter, rest);
+      state.latest_pass_changes.emplace_back(at, std::move(before));
     }
   }
   if (found == 0)
@@ -94,12 +90,39 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
   return found;
 }
 
+namespace {
+
+// The catalogue's text with `replaced` standing in for some indexed lines.
+std::string text_with(const CatalogueImage& image,
+                      const std::unordered_map<uint32_t, std::string_view>& replaced) {
+  std::string text;
+  text.reserve(image.text.size() + 8 * replaced.size());
+  size_t copied = 0;
+  for (uint32_t at = 0; at < image.lines.size(); ++at) {
+    auto it = replaced.find(at);
+    if (it == replaced.end()) continue;
+    text.append(image.text, copied, image.lines[at].start - copied);
+    text += it->second;
+    copied = image.lines[at].start + image.lines[at].length;
+  }
+  text.append(image.text, copied, std::string::npos);
+  return text;
+}
+
+std::unordered_map<uint32_t, std::string_view> changed_lines(const CatalogueState& state) {
+  std::unordered_map<uint32_t, std::string_view> lines;
+  for (const auto& change : state.changed) lines.emplace(change.first, change.second);
+  return lines;
+}
+
+}  // namespace
+
 std::string rdl_catalogue_text(const CatalogueState& state) {
-  return join_lines(state.lines);
+  return text_with(*state.image, changed_lines(state));
 }
 
 std::string rdl_backup_text(const CatalogueState& state) {
-  std::vector<std::string> before = state.lines;
-  for (const auto& change : state.latest_pass_changes) before[change.first] = change.second;
-  return join_lines(before);
+  std::unordered_map<uint32_t, std::string_view> lines = changed_lines(state);
+  for (const auto& change : state.latest_pass_changes) lines[change.first] = change.second;
+  return text_with(*state.image, lines);
 }

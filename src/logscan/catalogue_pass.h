@@ -5,29 +5,52 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "logscan/download_record.h"
 
-// A catalogue as read: its lines (without line ends) and, for every name
-// that lines begin with, upper-cased, the numbers of those lines.
+// A catalogue as read, in the form it is written in: every line followed by
+// CR LF. Only the lines of the names that transfers ask for are indexed.
 struct CatalogueImage {
-  std::vector<std::string> lines;
-  std::unordered_map<std::string, std::vector<uint32_t>> lines_by_name;
+  struct Line {
+    size_t start = 0;
+    size_t length = 0;  // without the line end
+  };
+  std::string text;
+  std::vector<Line> lines;  // the indexed lines, in catalogue order
+  // Upper-cased entry name -> its lines (positions in `lines`), in order.
+  std::unordered_map<std::string, std::vector<uint32_t>> lines_of_name;
+
+  std::string_view line(uint32_t at) const {
+    return std::string_view(text).substr(lines[at].start, lines[at].length);
+  }
 };
 
-// Reads a catalogue (a last line without line end included, a final ^Z
-// left out). False (error number set) when it cannot be read.
-bool rdl_read_catalogue(const std::string& path, CatalogueImage& image);
+// The entry name of a catalogue line, upper-cased: the characters before its
+// first blank, or nothing for a comment or continuation line (as
+// uti_split_line takes it apart).
+std::string rdl_entry_name(std::string_view line);
 
-// A catalogue while the transfers of a run are counted into it.
+// Reads a catalogue (a last line without line end included, a final ^Z
+// left out), indexing the lines whose entry names are in `names` (upper
+// case). False (error number set) when it cannot be read.
+bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& names,
+                        CatalogueImage& image);
+
+// A catalogue while the transfers of a run are counted into it: the lines
+// that passes changed, over the catalogue as read.
 struct CatalogueState {
   const CatalogueImage* image = nullptr;
-  std::vector<std::string> lines;  // the content after the passes so far
+  std::unordered_map<uint32_t, std::string> changed;
   // The lines the latest pass changed, with their text before it.
   std::vector<std::pair<uint32_t, std::string>> latest_pass_changes;
+
+  std::string_view line(uint32_t at) const;
 };
 
 void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image);

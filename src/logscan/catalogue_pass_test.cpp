@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "e2e_util.h"
+#include "logscan/entry.h"
 #include "logscan/logscan_test_env.h"
 
 namespace {
@@ -36,7 +38,7 @@ TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPa
   bytes.resize(bytes.size() - 2);
   const std::string path = env.write("FILES.BBS", bytes + "\x1a");
   CatalogueImage image;
-  ASSERT_TRUE(rdl_read_catalogue(path, image));
+  ASSERT_TRUE(rdl_read_catalogue(path, {"FOO.ZIP", "BAR.ZIP", "BAZ.ZIP", "QUX.ZIP"}, image));
   CatalogueState state;
   rdl_start_catalogue(state, image);
   EXPECT_EQ(rdl_catalogue_text(state), crlf(kCatalogue));
@@ -82,7 +84,7 @@ TEST(CataloguePass, DebugLinesFrameEachPass) {
   DEBUG_V = "1";
   const std::string path = env.write("FILES.BBS", crlf(kCatalogue));
   CatalogueImage image;
-  ASSERT_TRUE(rdl_read_catalogue(path, image));
+  ASSERT_TRUE(rdl_read_catalogue(path, {"FOO.ZIP", "BAR.ZIP", "BAZ.ZIP", "QUX.ZIP"}, image));
   CatalogueState state;
   rdl_start_catalogue(state, image);
   std::vector<HeldMessage> messages;
@@ -94,12 +96,31 @@ TEST(CataloguePass, DebugLinesFrameEachPass) {
                                       ": " + filesnew + " -> " + path, ": Delete " + filesnew}));
 }
 
+TEST(CataloguePass, EntryNameAsTheLineSplitterTakesIt) {
+  LogscanTestEnv env;
+  const char* lines[] = {"foo.zip A tool",
+                         "FOO.ZIP",
+                         "",
+                         " continued",
+                         "-- comment",
+                         "\tTAB.ZIP x",
+                         "a\xe4"
+                         "b.zip /b [1] x",
+                         "[NEW] x"};
+  for (const char* line : lines) {
+    std::string name, option, counter, rest;
+    uti_split_line(line, name, option, counter, rest);
+    uti_strupr(name);
+    EXPECT_EQ(rdl_entry_name(line), name) << line;
+  }
+}
+
 TEST(CataloguePass, UnreadableCatalogue) {
   LogscanTestEnv env;
   CatalogueImage image;
-  EXPECT_FALSE(rdl_read_catalogue(env.path("NONE.BBS"), image));
+  EXPECT_FALSE(rdl_read_catalogue(env.path("NONE.BBS"), {}, image));
   e2e::make_dirs(env.path("DIR.BBS"));
-  EXPECT_FALSE(rdl_read_catalogue(env.path("DIR.BBS"), image));
+  EXPECT_FALSE(rdl_read_catalogue(env.path("DIR.BBS"), {}, image));
 }
 
 }  // namespace

@@ -24,17 +24,23 @@ struct Catalogue {
 // paths ignore case) are one catalogue.
 class CatalogueSet {
  public:
+  // Notes that a transfer of `name` goes into the catalogue at `path`: the
+  // catalogue's lines of that name are indexed when it is read.
+  void want(const std::string& path, const std::string& name) {
+    names_by_host_[host_of(path)].insert(name);
+  }
+
   // The catalogue at `path`, read when first asked for; nullptr (reported
   // into `failures`) when it cannot be read.
   Catalogue* get(const std::string& path, size_t& index, std::vector<HeldMessage>& failures) {
     auto named = by_path_.find(path);
     if (named == by_path_.end()) {
-      const std::string host = platform::host_path(path);
+      const std::string& host = host_of(path);
       auto same_file = by_host_.find(host);
       if (same_file == by_host_.end()) {
         auto catalogue = std::make_unique<Catalogue>();
         catalogue->path = path;
-        catalogue->readable = rdl_read_catalogue(path, catalogue->image);
+        catalogue->readable = rdl_read_catalogue(path, names_by_host_[host], catalogue->image);
         if (!catalogue->readable) {
           failures.push_back({'-', platform::_strerror(path)});
           failures.push_back({'-', uti_sprintf("Error accessing File %s", path.c_str())});
@@ -51,8 +57,16 @@ class CatalogueSet {
   Catalogue& at(size_t index) { return *catalogues_[index]; }
 
  private:
+  const std::string& host_of(const std::string& path) {
+    auto it = host_paths_.find(path);
+    if (it == host_paths_.end()) it = host_paths_.emplace(path, platform::host_path(path)).first;
+    return it->second;
+  }
+
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
   std::unordered_map<std::string, size_t> by_path_, by_host_;
+  std::unordered_map<std::string, std::string> host_paths_;
+  std::unordered_map<std::string, std::set<std::string>> names_by_host_;
 };
 
 // A catalogue that transfers of this attempt go into.
@@ -62,6 +76,7 @@ struct Touched {
   size_t latest = 0;
   CatalogueState state;
   std::string new_path, backup_path;
+  std::string text;           // the content it gets, made when its new file is written
   bool writes_backup = true;  // false when a later catalogue shares its backup's name
 };
 
@@ -74,7 +89,12 @@ struct Attempt {
 
 class Counter {
  public:
-  explicit Counter(const std::vector<CountRequest>& requests) : requests_(requests) {}
+  explicit Counter(const std::vector<CountRequest>& requests) : requests_(requests) {
+    for (const CountRequest& request : requests_) {
+      const platform::SplitPath parts = platform::_splitpath(request.record->path);
+      catalogues_.want(request.record->filesbbs, parts.fname + parts.ext);
+    }
+  }
 
   CountOutcome run() {
     size_t limit = requests_.size();
@@ -152,13 +172,14 @@ class Counter {
   }
 
   // Writes the new file of every touched catalogue: the content it gets.
-  bool prepare(const Attempt& attempt, size_t& limit) {
+  bool prepare(Attempt& attempt, size_t& limit) {
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      const Touched& touched = attempt.touched[t];
+      Touched& touched = attempt.touched[t];
+      touched.text = rdl_catalogue_text(touched.state);
       platform::TextWriter file;
       bool ok = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
       const bool created = ok;
-      ok = ok && file.write(rdl_catalogue_text(touched.state));
+      ok = ok && file.write(touched.text);
       ok = file.close() && ok;
       if (!ok) {
         report(touched.new_path, catalogues_.at(touched.catalogue).path);
@@ -172,9 +193,9 @@ class Counter {
 
   // Writes each catalogue's backup, replaces the catalogue and deletes its
   // new file.
-  bool commit(const Attempt& attempt, size_t& limit) {
+  bool commit(Attempt& attempt, size_t& limit) {
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      const Touched& touched = attempt.touched[t];
+      Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
       std::string failed;
       if (touched.writes_backup) {
@@ -184,8 +205,7 @@ class Counter {
         ok = backup.close() && ok;
         if (!ok) failed = touched.backup_path;
       }
-      if (failed.empty() && !platform::replace_file(path, rdl_catalogue_text(touched.state)))
-        failed = path;
+      if (failed.empty() && !platform::replace_file(path, touched.text)) failed = path;
       if (!failed.empty()) {
         report(failed, path);
         remove_new_files(attempt, t, attempt.touched.size());
@@ -193,6 +213,7 @@ class Counter {
         return false;
       }
       committed_.insert(touched.catalogue);
+      std::string().swap(touched.text);
       if (!platform::file_unlink(touched.new_path) && platform::file_exists(touched.new_path))
         failures_.push_back({'-', platform::_strerror(touched.new_path)});
     }
@@ -207,9 +228,7 @@ class Counter {
     for (size_t index : committed_) {
       if (touched.count(index) != 0) continue;
       Catalogue& catalogue = catalogues_.at(index);
-      CatalogueState original;
-      rdl_start_catalogue(original, catalogue.image);
-      if (!platform::replace_file(catalogue.path, rdl_catalogue_text(original))) {
+      if (!platform::replace_file(catalogue.path, catalogue.image.text)) {
         failures_.push_back({'-', platform::_strerror(catalogue.path)});
         failures_.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.path.c_str())});
       }
