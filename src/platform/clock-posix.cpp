@@ -1,20 +1,9 @@
-// Calendar and local time, with a seam that lets tests fix the clock.
+// Local time on a POSIX host.
 #include <time.h>
 
 #include "platform/platform.h"
 
 namespace platform {
-namespace {
-
-bool test_clock_set = false;
-int64_t test_clock_value = 0;
-
-}  // namespace
-
-int64_t now() {
-  if (test_clock_set) return test_clock_value;
-  return static_cast<int64_t>(::time(nullptr));
-}
 
 LocalTime local_time(int64_t t) {
   const time_t calendar = static_cast<time_t>(t);
@@ -25,19 +14,6 @@ LocalTime local_time(int64_t t) {
   }
   return LocalTime{broken.tm_year + 1900, broken.tm_mon + 1, broken.tm_mday,
                    broken.tm_hour,        broken.tm_min,     broken.tm_sec};
-}
-
-LocalTime local_now() {
-  return local_time(now());
-}
-
-void set_test_clock(int64_t t) {
-  test_clock_set = true;
-  test_clock_value = t;
-}
-
-void clear_test_clock() {
-  test_clock_set = false;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// Safe replacement of a file: the new content goes to a temporary file in the
-// target's directory and is renamed over the target only when all of it is on
-// disk, so a failure or a crash leaves either the old or the new content.
+// Safe replacement of a file on a POSIX host: the new content goes to a
+// temporary file in the target's directory and is renamed over the target
+// only when all of it is on disk, so a failure or a crash leaves either the
+// old or the new content.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -44,10 +45,6 @@ void sync_directory(const std::string& dir) {
 
 }  // namespace
 
-FileReplacer::~FileReplacer() {
-  abort();
-}
-
 bool FileReplacer::begin(const std::string& dos_path) {
   abort();
   target_host_ = follow_link(host_path(dos_path));
@@ -76,27 +73,6 @@ bool FileReplacer::begin(const std::string& dos_path) {
   ok_ = true;
   error_ = 0;
   return true;
-}
-
-bool FileReplacer::write(std::string_view bytes) {
-  if (file_ == nullptr) {
-    if (ok_) error_ = EBADF;
-    ok_ = false;
-  }
-  if (!ok_) {
-    errno = error_;
-    return false;
-  }
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    ok_ = false;
-    error_ = errno != 0 ? errno : EIO;
-    return false;
-  }
-  return true;
-}
-
-bool FileReplacer::write_line(std::string_view line) {
-  return write(line) && write("\r\n");
 }
 
 bool FileReplacer::commit() {
@@ -133,13 +109,6 @@ void FileReplacer::abort() {
   }
   temp_host_.clear();
   errno = saved_errno;
-}
-
-bool replace_file(const std::string& dos_path, std::string_view content) {
-  FileReplacer replacer;
-  if (!replacer.begin(dos_path)) return false;
-  replacer.write(content);
-  return replacer.commit();
 }
 
 }  // namespace platform

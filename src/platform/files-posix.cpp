@@ -21,10 +21,6 @@ bool file_stat(const std::string& dos_path, FileStatus* status) {
   return true;
 }
 
-bool file_exists(const std::string& dos_path) {
-  return file_stat(dos_path, nullptr);
-}
-
 bool file_unlink(const std::string& dos_path) {
   const std::string path = host_path(dos_path);
   host::prepare_change(path);

@@ -1,4 +1,5 @@
-// Internal pieces of the host layer shared by its POSIX files.
+// Internal pieces of the host layer shared by its POSIX files (names in
+// any case, cached directory listings).
 #pragma once
 
 #include <string>

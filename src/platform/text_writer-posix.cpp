@@ -1,4 +1,4 @@
-// Text files written with CR LF line ends, every write checked.
+// Opening text files for writing on a POSIX host.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,11 +9,6 @@
 #include "platform/platform.h"
 
 namespace platform {
-
-TextWriter::~TextWriter() {
-  close();
-}
-
 namespace {
 
 int open_file(const std::string& path, int flags) {
@@ -49,40 +44,6 @@ bool TextWriter::open(const std::string& dos_path, Mode mode) {
   ok_ = true;
   error_ = 0;
   return true;
-}
-
-bool TextWriter::write(std::string_view bytes) {
-  if (file_ == nullptr) {
-    if (ok_) error_ = EBADF;
-    ok_ = false;
-  }
-  if (!ok_) {
-    errno = error_;
-    return false;
-  }
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    ok_ = false;
-    error_ = errno != 0 ? errno : EIO;
-    return false;
-  }
-  return true;
-}
-
-bool TextWriter::write_line(std::string_view line) {
-  return write(line) && write("\r\n");
-}
-
-bool TextWriter::close() {
-  if (file_ != nullptr) {
-    errno = 0;
-    if (std::fclose(file_) != 0 && ok_) {
-      ok_ = false;
-      error_ = errno != 0 ? errno : EIO;
-    }
-    file_ = nullptr;
-  }
-  if (!ok_) errno = error_;
-  return ok_;
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Error numbers and their texts on a POSIX host.
+// Error numbers and the runtime's texts for them.
 #include <cerrno>
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// Standard output and the command interpreter on a POSIX host.
+// The command interpreter on a POSIX host.
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,13 +6,6 @@
 #include "platform/platform.h"
 
 namespace platform {
-
-void console_line(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  // At once, so the lines stay in order with those of child processes.
-  std::fflush(stdout);
-}
 
 int run_command(const std::string& command) {
   std::fflush(stdout);
