@@ -61,8 +61,12 @@ class CountBbs {
     e2e::write_file(file("tly.cfg"), crlf(config));
     e2e::write_file(file("AREA.DAT"), area_dat_);
   }
+  // The programs run under faketime, which is preloaded: a sanitized build
+  // must accept its runtime coming second.
   std::vector<std::pair<std::string, std::string>> env() const {
-    return {{"TLY_DRIVE_C", dir_.path()}};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+    return {{"TLY_DRIVE_C", dir_.path()}, {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
   }
 
   // `program -m` under the fixed clock.
