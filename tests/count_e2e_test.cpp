@@ -400,6 +400,38 @@ TEST(CountFailureE2E, FileSizeLimitBelowACatalogueLeavesItWholeAndCountsTheRestL
   expect_all_counted_once(bbs);
 }
 
+TEST(CountFailureE2E, FailureAtTheFirstTransferLeavesTheSnapshotAsItWas) {
+  CountBbs bbs;
+  write_alternating_bbs(bbs, crlf({"DOOM.ZIP [00] Shooter"}));
+  e2e::make_dirs(bbs.file("files/util/FILESFILES.SAV"));
+  ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
+  EXPECT_EQ(bbs.read("files/util/files.bbs"), crlf({"FOO.ZIP [10] x"}));
+  EXPECT_EQ(bbs.read("lists/games.bbs"), crlf({"DOOM.ZIP [00] Shooter"}));
+  EXPECT_EQ(bbs.read("logs/BINK.SNP"), kMissing);
+  EXPECT_EQ(bbs.read("DL.STA"), kMissing);
+
+  std::remove(bbs.file("files/util/FILESFILES.SAV").c_str());
+  ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
+  expect_all_counted_once(bbs);
+}
+
+// A snapshot that cannot be written would make the next run count the log
+// again: nothing is counted then.
+TEST(CountFailureE2E, SnapshotThatCannotBeWrittenCountsNothing) {
+  CountBbs bbs;
+  write_alternating_bbs(bbs, crlf({"DOOM.ZIP [00] Shooter"}));
+  bbs.config[3] = "SNAPSHOT .\\NODIR\\BINK.SNP";
+  ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
+  EXPECT_EQ(bbs.read("files/util/files.bbs"), crlf({"FOO.ZIP [10] x"}));
+  EXPECT_EQ(bbs.read("lists/games.bbs"), crlf({"DOOM.ZIP [00] Shooter"}));
+  EXPECT_EQ(bbs.read("DL.STA"), kMissing);
+  const std::vector<std::string> log = bbs.log();
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+            (std::vector<std::string>{"+ Found 5 possible download(s)",
+                                      "- .\\NODIR\\BINK.SNP: No such file or directory", "",
+                                      "+ Processing complete"}));
+}
+
 // Another program appends to the log while -m reads it; each line is
 // written in two pieces, so the scan may meet a line without its end.
 TEST(CountConcurrencyE2E, LinesAppendedDuringARunAreCountedOnceOverTwoRuns) {
