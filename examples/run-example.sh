@@ -4,12 +4,22 @@
 # logs with the top-download list (-m -b), then the plain bulletin.
 # The tracked example stays untouched; the copy is made anew on every run.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TLY_BUILD_DIR:-$root/build}
-out=$root/out/example
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j2 --target tly2 tly32 >/dev/null
+if [ -f "$root/CMakeLists.txt" ]; then
+  # In the source tree: build first, copy to out/example.
+  build=${TLY_BUILD_DIR:-$root/build}
+  cmake -S "$root" -B "$build" >/dev/null
+  cmake --build "$build" -j2 --target tly2 tly32 >/dev/null
+  bin=$build
+  out=$root/out/example
+else
+  # Installed (PREFIX/share/tly/examples): the programs are in PREFIX/bin,
+  # the copy goes to ./tly-example.
+  bin=${TLY_BIN:-$(cd "$here/../../../bin" && pwd)}
+  out=${TLY_EXAMPLE_OUT:-$PWD/tly-example}
+fi
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -22,7 +32,7 @@ cd "$out"
 run_tly() {
   echo "== tly32 $*"
   local status=0
-  "$build/tly32" "$@" || status=$?
+  "$bin/tly32" "$@" || status=$?
   echo "== exit status $status"
 }
 run_tly -i

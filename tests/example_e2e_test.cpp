@@ -1,0 +1,38 @@
+// The example BBS, run as the README's command runs it (maintenance, then
+// counting with the list, then the bulletin), at a fixed time: every file it
+// leaves is compared with the expected one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e_util.h"
+
+namespace fs = std::filesystem;
+
+TEST(ExampleE2E, NightlyJobLeavesTheExpectedFiles) {
+  const std::string source = TLY_SOURCE_DIR;
+  e2e::TempDir dir;
+  fs::copy(source + "/examples/bbs", dir.path(), fs::copy_options::recursive);
+  const std::vector<std::pair<std::string, std::string>> env = {{"TLY_DRIVE_C", dir.path()},
+                                                                {"TZ", "UTC0"}};
+  const std::vector<std::vector<std::string>> runs = {
+      {"-i"}, {"-m", "-b"}, {"-cbulletin.cfg", "-b"}};
+  for (const auto& args : runs) {
+    std::vector<std::string> command = {"-f", "2026-12-16 03:00:00", e2e::tly32_exe()};
+    command.insert(command.end(), args.begin(), args.end());
+    EXPECT_EQ(e2e::run("/usr/bin/faketime", command, dir.path(), env).status, 1) << args[0];
+  }
+
+  const std::string expected = source + "/tests/expected/example";
+  int compared = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(expected)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), expected).string();
+    EXPECT_EQ(e2e::read_file(dir.file(relative)), e2e::read_file(entry.path().string()))
+        << relative;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 15);
+  // The new files beside the catalogues were removed again.
+  EXPECT_FALSE(e2e::exists(dir.file("FILES/UTIL/FILESFILES.NEW")));
+}
