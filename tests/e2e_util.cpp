@@ -1,14 +1,18 @@
 #include "e2e_util.h"
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -103,8 +107,83 @@ std::vector<std::string> log_messages(const std::string& log_text) {
   return out;
 }
 
+namespace {
+
+bool is_windows_program(const std::string& path) {
+  return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
+}
+
+std::string getenv_or(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string wine_prefix() {
+  return getenv_or("WINEPREFIX", getenv_or("HOME", "") + "/.wine");
+}
+
+// The drives of one run under Wine: links in the prefix's dosdevices folder,
+// made for the run and removed after it. Every prefix has one set of drives,
+// so runs that map drives hold a lock on the prefix while they run.
+class WineDrives {
+ public:
+  explicit WineDrives(const std::vector<std::pair<std::string, std::string>>& env) {
+    const std::string kDrive = "TLY_DRIVE_";
+    for (const auto& [name, value] : env) {
+      if (name.size() != kDrive.size() + 1 || name.compare(0, kDrive.size(), kDrive) != 0) continue;
+      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name.back())));
+      // Wine's own Windows lives on C:.
+      if (letter == 'c') throw std::runtime_error("drive C: cannot be mapped under Wine");
+      drives_.emplace_back(wine_prefix() + "/dosdevices/" + letter + ":", value);
+    }
+    if (drives_.empty()) return;
+    // Close-on-exec: the wineserver that a run may start must not keep it.
+    lock_fd_ =
+        open((wine_prefix() + "/tly-drives.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd_ < 0 || flock(lock_fd_, LOCK_EX) != 0) {
+      release();
+      throw std::runtime_error("cannot lock the Wine prefix " + wine_prefix());
+    }
+    for (const auto& [link, target] : drives_) {
+      unlink(link.c_str());
+      if (symlink(target.c_str(), link.c_str()) != 0) {
+        release();
+        throw std::runtime_error("cannot map " + link + " to " + target);
+      }
+    }
+  }
+  ~WineDrives() { release(); }
+  WineDrives(const WineDrives&) = delete;
+  WineDrives& operator=(const WineDrives&) = delete;
+
+ private:
+  void release() {
+    for (const auto& drive : drives_) unlink(drive.first.c_str());
+    if (lock_fd_ >= 0) close(lock_fd_);
+    lock_fd_ = -1;
+  }
+
+  std::vector<std::pair<std::string, std::string>> drives_;  // link, directory
+  int lock_fd_ = -1;
+};
+
+}  // namespace
+
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env) {
+  std::vector<std::string> command = {program};
+  command.insert(command.end(), args.begin(), args.end());
+  bool under_wine = false;
+  for (size_t i = 0; i < command.size() && !under_wine; ++i) {
+    if (is_windows_program(command[i])) {
+      command.insert(command.begin() + static_cast<std::ptrdiff_t>(i),
+                     getenv_or("TLY_WINE", "wine"));
+      under_wine = true;
+    }
+  }
+  std::unique_ptr<WineDrives> drives;
+  if (under_wine) drives = std::make_unique<WineDrives>(env);
+
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -114,12 +193,12 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     close(pipe_fds[0]);
     close(pipe_fds[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (under_wine) setenv("WINEDEBUG", "-all", 0);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(pipe_fds[1]);
@@ -138,7 +217,10 @@ std::string tly2_exe() {
   return TLY2_EXE;
 }
 std::string tly32_exe() {
-  return TLY32_EXE;
+  return getenv_or("TLY32_EXE", TLY32_EXE);
+}
+bool windows_program(const std::string& program) {
+  return is_windows_program(program);
 }
 
 }  // namespace e2e

@@ -61,12 +61,21 @@ struct RunResult {
 // Runs `program` with `args` in `dir`. `env` adds or replaces environment
 // variables for the child. Standard output is captured; standard error goes
 // to the test's own.
+//
+// A Windows program (the first of `program` and `args` whose name ends in
+// ".exe", so also one started through faketime or timeout) runs through Wine
+// (`wine`, or TLY_WINE) in the Wine prefix of the test's environment. The
+// Windows program maps no drives itself, so each TLY_DRIVE_X of `env` becomes
+// the prefix's drive X: for the run; runs that map drives take turns.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir,
               const std::vector<std::pair<std::string, std::string>>& env = {});
 
-// Paths of the programs under test.
+// Paths of the programs under test. The environment variable TLY32_EXE names
+// another Windows program to test, e.g. the cross-built tly32.exe.
 std::string tly2_exe();
 std::string tly32_exe();
+// Whether `program` is a Windows executable (run through Wine).
+bool windows_program(const std::string& program);
 
 }  // namespace e2e

@@ -14,10 +14,10 @@ namespace {
 
 class ToplistBbs {
  public:
-  // An area whose download folder is `folder` below drive C:; `catalogue` is
+  // An area whose download folder is `folder` below drive F:; `catalogue` is
   // the content of its files.bbs, or empty for none.
   void add_area(const std::string& name, const std::string& folder, const std::string& catalogue) {
-    area_dat_ += fixtures::area_v2_record(name, "C:\\" + folder + "\\", "");
+    area_dat_ += fixtures::area_v2_record(name, "F:\\" + folder + "\\", "");
     e2e::make_dirs(dir_.file(folder));
     if (!catalogue.empty()) e2e::write_file(dir_.file(folder + "/files.bbs"), catalogue);
   }
@@ -27,7 +27,7 @@ class ToplistBbs {
     e2e::write_file(file("AREA.DAT"), area_dat_);
     // A list that never ended would hang the run: let `timeout` end it.
     return e2e::run("/usr/bin/timeout", {"20", program, "-b"}, dir_.path(),
-                    {{"TLY_DRIVE_C", dir_.path()}});
+                    {{"TLY_DRIVE_F", dir_.path()}});
   }
 
   std::string file(const std::string& relative) const { return dir_.file(relative); }

@@ -20,7 +20,7 @@ namespace {
 
 const char* const kMissing = "<missing>";
 
-// A BBS whose drive C: is the temporary directory. Areas are added with a
+// A BBS whose drive F: is the temporary directory. Areas are added with a
 // host folder below it (lower case, so the DOS names are matched without
 // regard to case) and a catalogue `files.bbs` in it.
 class Bbs {
@@ -31,7 +31,7 @@ class Bbs {
   // is the catalogue's content, or kMissing for none.
   void add_area(const std::string& name, const std::string& folder, const std::string& catalogue,
                 const std::string& filesbbs_field = "") {
-    std::string dos = "C:\\";
+    std::string dos = "F:\\";
     for (char c : folder) dos += c == '/' ? '\\' : c;
     area_dat_ += fixtures::area_v2_record(name, dos + "\\", filesbbs_field);
     e2e::make_dirs(dir_.file(folder));
@@ -73,7 +73,7 @@ class Bbs {
   e2e::RunResult run(const std::string& program, const std::vector<std::string>& args) {
     e2e::write_file(file("tly.cfg"), e2e::crlf(config));
     e2e::write_file(file("AREA.DAT"), area_dat_);
-    return e2e::run(program, args, dir_.path(), {{"TLY_DRIVE_C", dir_.path()}});
+    return e2e::run(program, args, dir_.path(), {{"TLY_DRIVE_F", dir_.path()}});
   }
 
   std::vector<std::string> log() const {
@@ -151,7 +151,7 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
 
   const std::vector<std::string> log = bbs.log();
   EXPECT_TRUE(contains(log, ": Updating FILES.BBS"));
-  EXPECT_TRUE(contains(log, "+ Processing File C:\\FILES\\MIXED\\FILES.BBS"));
+  EXPECT_TRUE(contains(log, "+ Processing File F:\\FILES\\MIXED\\FILES.BBS"));
   EXPECT_TRUE(contains(log, "* Processed 3 Areas out of 3 with 11 Files"));
 }
 
@@ -260,7 +260,7 @@ TEST_P(UpdateE2E, MissingCatalogueIsReportedAndSkipped) {
     const std::vector<std::string> log = bbs.log();
     bool reported = false;
     for (const std::string& line : log) {
-      if (line.rfind("- C:\\GONE\\FILES.BBS: ", 0) == 0) reported = true;
+      if (line.rfind("- F:\\GONE\\FILES.BBS: ", 0) == 0) reported = true;
     }
     EXPECT_TRUE(reported) << ::testing::PrintToString(log);
     EXPECT_TRUE(contains(log, "* Processed 1 Areas out of 2 with 1 Files"));
@@ -270,19 +270,26 @@ TEST_P(UpdateE2E, MissingCatalogueIsReportedAndSkipped) {
 
 // Two commands run after each rewritten catalogue, in configuration order,
 // with the host paths of the catalogue and its backup; the second copies the
-// catalogue by its token.
+// catalogue by its token. The Windows program's commands run in cmd.exe,
+// whose echo ends a line with CR LF and which copies with `type`, and see the
+// DOS paths, which are the host's there.
 TEST_P(UpdateE2E, ExecLinesRunInOrderWithTheCataloguePaths) {
+  const bool windows = e2e::windows_program(GetParam());
   Bbs bbs;
-  bbs.config = {"EXEC_LINE echo first $FILES_BBS$ $FILES_SAV$ >> commands.txt",
-                "EXEC_LINE cat $FILES_BBS$ >> copies.txt && echo second >> commands.txt"};
+  bbs.config = {"EXEC_LINE echo first $FILES_BBS$ $FILES_SAV$>> commands.txt",
+                std::string("EXEC_LINE ") + (windows ? "type" : "cat") +
+                    " $FILES_BBS$ >> copies.txt && echo second>> commands.txt"};
   bbs.add_area("One", "one", "a.zip one\n");
   bbs.add_area("Two", "two", "b.zip two\n");
   ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
-  EXPECT_EQ("first " + bbs.catalogue_path("one") + " " + bbs.backup_path("one") +
-                "\nsecond\n"
-                "first " +
-                bbs.catalogue_path("two") + " " + bbs.backup_path("two") + "\nsecond\n",
-            e2e::read_file(bbs.file("commands.txt")));
+  const std::string eol = windows ? "\r\n" : "\n";
+  std::string expected;
+  for (const char* folder : {"one", "two"}) {
+    const std::string dos = folder == std::string("one") ? "F:\\ONE\\" : "F:\\TWO\\";
+    expected += "first " + (windows ? dos + "FILES.BBS" : bbs.catalogue_path(folder)) + " " +
+                (windows ? dos + "FILESFILES.SAV" : bbs.backup_path(folder)) + eol + "second" + eol;
+  }
+  EXPECT_EQ(expected, e2e::read_file(bbs.file("commands.txt")));
   EXPECT_EQ(e2e::crlf({"A.ZIP        [00] one", "B.ZIP        [00] two"}),
             e2e::read_file(bbs.file("copies.txt")));
 }
@@ -291,8 +298,9 @@ TEST_P(UpdateE2E, ExecLinesRunInOrderWithTheCataloguePaths) {
 // catalogue behind; the walk goes on, and the timestamp keeps its old time so
 // that the next run looks at the catalogue again.
 TEST_P(UpdateE2E, BackupThatCannotBeOpenedLeavesTheCatalogueWhole) {
+  const bool windows = e2e::windows_program(GetParam());
   Bbs bbs;
-  bbs.config = {"EXEC_LINE echo ran $FILES_BBS$ >> commands.txt"};
+  bbs.config = {"EXEC_LINE echo ran $FILES_BBS$>> commands.txt"};
   bbs.add_area("Blocked", "blocked", "a.zip one\n");
   bbs.add_area("Fine", "fine", "b.zip two\n");
   bbs.set_mtime(bbs.catalogue_path("blocked"), 1000000000 + 10);
@@ -304,8 +312,9 @@ TEST_P(UpdateE2E, BackupThatCannotBeOpenedLeavesTheCatalogueWhole) {
   EXPECT_EQ("a.zip one\n", e2e::read_file(bbs.catalogue_path("blocked")));
   EXPECT_FALSE(e2e::exists(bbs.new_path("blocked")));
   EXPECT_EQ(e2e::crlf({"B.ZIP        [00] two"}), e2e::read_file(bbs.catalogue_path("fine")));
-  EXPECT_TRUE(contains(bbs.log(), "- Error opening File C:\\BLOCKED\\FILESFILES.SAV"));
-  EXPECT_EQ("ran " + bbs.catalogue_path("fine") + "\n", e2e::read_file(bbs.file("commands.txt")));
+  EXPECT_TRUE(contains(bbs.log(), "- Error opening File F:\\BLOCKED\\FILESFILES.SAV"));
+  EXPECT_EQ(windows ? "ran F:\\FINE\\FILES.BBS\r\n" : "ran " + bbs.catalogue_path("fine") + "\n",
+            e2e::read_file(bbs.file("commands.txt")));
   EXPECT_TRUE(contains(bbs.log(), "* Processed 2 Areas out of 2 with 1 Files"));
   EXPECT_TRUE(contains(
       bbs.log(), "- 1 catalogue(s) not rewritten, .\\LASTRUN.DAT keeps the time of the last run"));
@@ -328,7 +337,7 @@ TEST_P(UpdateE2E, CountingAndMaintenanceInOneRun) {
   bbs.set_mtime(bbs.catalogue_path("m"), 1000000000 - 10);
   bbs.set_mtime(bbs.catalogue_path("q"), 1000000000 - 10);
   bbs.set_last_run(1000000000);
-  e2e::write_file(bbs.file("BINK.LOG"), "+ 14 Dec 19:41:00 MAX  DL-Z: C:\\M\\FOO.ZIP\r\n");
+  e2e::write_file(bbs.file("BINK.LOG"), "+ 14 Dec 19:41:00 MAX  DL-Z: F:\\M\\FOO.ZIP\r\n");
   ASSERT_EQ(1, bbs.run(GetParam(), {"-m", "-u"}).status);
   EXPECT_EQ(e2e::crlf({"FOO.ZIP      [01] A tool", "BAR.ZIP      [00] Other"}),
             e2e::read_file(bbs.catalogue_path("m")));

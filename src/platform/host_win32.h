@@ -1,0 +1,13 @@
+// Internal pieces of the host layer shared by its Windows files.
+#pragma once
+
+namespace platform {
+namespace host {
+
+// Sets the runtime's error number for a Windows error code (GetLastError()),
+// as the runtime does for its own calls, so that _strerror() gives the
+// runtime's text for it.
+void set_errno_from_windows(unsigned long code);
+
+}  // namespace host
+}  // namespace platform
