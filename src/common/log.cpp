@@ -9,6 +9,17 @@
 std::string GS_MELD;
 
 namespace {
+LogCapture* g_capture = nullptr;
+}  // namespace
+
+LogCapture::LogCapture() : previous_(g_capture) {
+  g_capture = this;
+}
+LogCapture::~LogCapture() {
+  g_capture = previous_;
+}
+
+namespace {
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -42,6 +53,10 @@ std::string uti_log_line(char level, int day, int month, int hour, int minute, i
 }
 
 void uti_log_to_file(const std::string& path, const std::string& message, char level) {
+  if (g_capture) {
+    g_capture->messages.push_back({level, message});
+    return;
+  }
   bool blank_first = !message.empty() && message[0] == ' ';
   if (path.empty() || path[0] != '0') {
     platform::LocalTime t = platform::local_now();

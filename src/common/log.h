@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The last message formatted by uti_log(); messages of any length are kept
 // whole.
@@ -26,3 +27,22 @@ void uti_log(char level, const char* format, ...) __attribute__((format(printf, 
 // The log file line for `message` at the given local time, without line end.
 std::string uti_log_line(char level, int day, int month, int hour, int minute, int second,
                          const std::string& message);
+
+// While a capture exists, messages are kept in it instead of being written,
+// for a caller that logs them later at their place in a sequence (the log
+// scan tells what it did with each transfer in the order of the log).
+struct LoggedMessage {
+  char level;
+  std::string text;
+};
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::vector<LoggedMessage> messages;
+
+ private:
+  LogCapture* previous_;
+};

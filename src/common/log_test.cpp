@@ -67,3 +67,19 @@ TEST(StrerrorTest, BothFlavours) {
   EXPECT_EQ(platform::format_strerror("", "No such file", platform::Flavour::Os2),
             ": No such file");
 }
+
+TEST_F(LogTest, CaptureHoldsMessagesBack) {
+  testing::internal::CaptureStdout();
+  {
+    LogCapture capture;
+    uti_log(':', "held %d", 1);
+    uti_perror("held error");
+    ASSERT_EQ(capture.messages.size(), 2u);
+    EXPECT_EQ(capture.messages[1].level, '-');
+    EXPECT_EQ(capture.messages[1].text, "held error");
+  }
+  uti_log('+', "written");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "+ written\n");
+  EXPECT_EQ(e2e::log_messages(e2e::read_file(dir_.file("TLY.LOG"))),
+            (std::vector<std::string>{"+ written"}));
+}

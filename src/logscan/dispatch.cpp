@@ -66,7 +66,16 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
       continue;
     }
     std::string filesbbs, area, areapath;
-    if (!tly_get_filesbbs(record.path, filesbbs, area, areapath)) {
+    int found = 0;
+    {
+      // What the lookup logs belongs at this transfer's place in the log.
+      LogCapture lookup_messages;
+      found = tly_get_filesbbs(record.path, filesbbs, area, areapath);
+      for (LoggedMessage& m : lookup_messages.messages) {
+        decision.notes.push_back({m.level, std::move(m.text)});
+      }
+    }
+    if (!found) {
       decision.notes.push_back(
           {':', uti_sprintf("No valid filearea found for %s ", file_name.c_str())});
       continue;
