@@ -2,11 +2,11 @@
 // file in the target's directory, is flushed to disk and then moved over the
 // target in one step (MoveFileEx, written through), so a failure or a crash
 // leaves either the old or the new content.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -74,8 +74,8 @@ bool FileReplacer::begin(const std::string& dos_path) {
     return false;
   }
   const SplitPath parts = _splitpath(target_host_);
-  const std::string stem = parts.drive + parts.dir + ".tly-new-" +
-                           std::to_string(GetCurrentProcessId()) + "-";
+  const std::string stem =
+      parts.drive + parts.dir + ".tly-new-" + std::to_string(GetCurrentProcessId()) + "-";
   static unsigned sequence = 0;
   int fd = -1;
   std::string name;

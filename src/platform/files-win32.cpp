@@ -1,7 +1,7 @@
 // File status, deletion and renaming on Windows.
-#include <windows.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
 

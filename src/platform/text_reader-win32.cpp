@@ -1,9 +1,9 @@
 // Text files opened and read in blocks on Windows; text_reader.cpp splits the
 // lines. The file is read as it is (the runtime's text mode would end it at
 // the first byte 26 and drop lone CRs), so both hosts read the same lines.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <climits>
