@@ -11,21 +11,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "${1:-$here/../build/tly32}")
-work=${2:-$(mktemp -d)}
-bbs="$work/bbs"
-
-if [ ! -d "$bbs" ]; then
-  python3 "$here/make_bbs.py" "$bbs" --areas 500 --entries 2000 --log-lines 200000 \
-    --transfers 50000
-fi
-# shellcheck disable=SC1091
-source "$bbs/env.sh"
-export TLY_DRIVE_C
-cd "$bbs"
-
-echo "catalogues: $(ls files/*/files.bbs | wc -l), $(cat files/*/files.bbs | wc -l) lines," \
-  "$(du -shc files/*/files.bbs | tail -1 | cut -f1)"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+bench_setup "${1:-}" "${2:-}"
 
 hyperfine --warmup 2 --runs 10 \
   -n 'cat every catalogue' \
