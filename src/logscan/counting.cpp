@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/log.h"
+#include "common/replace_batch.h"
 #include "config/config.h"
 #include "logscan/catalogue_pass.h"
 #include "logscan/download_stats.h"
@@ -76,7 +77,6 @@ struct Touched {
   size_t latest = 0;
   CatalogueState state;
   std::string new_path, backup_path;
-  std::string text;           // the content it gets, made when its new file is written
   bool writes_backup = true;  // false when a later catalogue shares its backup's name
 };
 
@@ -89,7 +89,8 @@ struct Attempt {
 
 class Counter {
  public:
-  explicit Counter(const std::vector<CountRequest>& requests) : requests_(requests) {
+  Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch)
+      : requests_(requests), batch_(batch) {
     for (const CountRequest& request : requests_) {
       const platform::SplitPath parts = platform::_splitpath(request.record->path);
       catalogues_.want(request.record->filesbbs, parts.fname + parts.ext);
@@ -105,15 +106,13 @@ class Counter {
     for (;;) {
       attempt = pass_all(limit);
       limit = attempt.limit;
-      if (!prepare(attempt, limit)) continue;
-      if (!commit(attempt, limit)) continue;
-      break;
+      if (prepare(attempt, limit)) break;
     }
-    restore_untouched(attempt);
     CountOutcome outcome;
     outcome.counted = attempt.limit;
     outcome.messages = std::move(attempt.messages);
     outcome.failures = std::move(failures_);
+    for (const Touched& touched : attempt.touched) outcome.new_files.push_back(touched.new_path);
     return outcome;
   }
 
@@ -171,80 +170,60 @@ class Counter {
     for (size_t t = from; t < to; ++t) platform::file_unlink(attempt.touched[t].new_path);
   }
 
-  // Writes the new file of every touched catalogue: the content it gets.
+  // Writes the new file of every touched catalogue and makes its backup and
+  // its replacement ready in the batch; nothing is replaced yet. A failure
+  // takes this attempt's files out of the batch again.
   bool prepare(Attempt& attempt, size_t& limit) {
-    for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      Touched& touched = attempt.touched[t];
-      touched.text = rdl_catalogue_text(touched.state);
-      platform::TextWriter file;
-      bool ok = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
-      const bool created = ok;
-      ok = ok && file.write(touched.text);
-      ok = file.close() && ok;
-      if (!ok) {
-        report(touched.new_path, catalogues_.at(touched.catalogue).path);
-        remove_new_files(attempt, 0, created ? t + 1 : t);
-        limit = touched.first;
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // Writes each catalogue's backup, replaces the catalogue and deletes its
-  // new file.
-  bool commit(Attempt& attempt, size_t& limit) {
+    std::vector<platform::FileReplacer*> added;
+    auto fail = [&](size_t t, const std::string& failed_path, bool created) {
+      report(failed_path, catalogues_.at(attempt.touched[t].catalogue).path);
+      for (platform::FileReplacer* file : added) batch_.drop(file);
+      remove_new_files(attempt, 0, created ? t + 1 : t);
+      limit = attempt.touched[t].first;
+      return false;
+    };
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
-      std::string failed;
+      const std::string text = rdl_catalogue_text(touched.state);
+      platform::TextWriter file;
+      bool ok = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
+      const bool created = ok;
+      ok = ok && file.write(text);
+      ok = file.close() && ok;
+      if (!ok) return fail(t, touched.new_path, created);
       if (touched.writes_backup) {
-        platform::TextWriter backup;
-        bool ok = backup.open(touched.backup_path, platform::TextWriter::Mode::kTruncate) &&
-                  backup.write(rdl_backup_text(touched.state));
-        ok = backup.close() && ok;
-        if (!ok) failed = touched.backup_path;
+        platform::FileReplacer* backup = batch_.begin(touched.backup_path);
+        if (backup == nullptr) return fail(t, touched.backup_path, true);
+        added.push_back(backup);
+        if (!backup->write(rdl_backup_text(touched.state)))
+          return fail(t, touched.backup_path, true);
       }
-      if (failed.empty() && !platform::replace_file(path, touched.text)) failed = path;
-      if (!failed.empty()) {
-        report(failed, path);
-        remove_new_files(attempt, t, attempt.touched.size());
-        limit = touched.first;
-        return false;
-      }
-      committed_.insert(touched.catalogue);
-      std::string().swap(touched.text);
-      if (!platform::file_unlink(touched.new_path) && platform::file_exists(touched.new_path))
-        failures_.push_back({'-', platform::_strerror(touched.new_path)});
+      platform::FileReplacer* replacement = batch_.begin(path);
+      if (replacement == nullptr) return fail(t, path, true);
+      added.push_back(replacement);
+      if (!replacement->write(text)) return fail(t, path, true);
     }
     return true;
   }
 
-  // A catalogue replaced before a later failure moved the limit before its
-  // first transfer gets its old content back.
-  void restore_untouched(const Attempt& attempt) {
-    std::set<size_t> touched;
-    for (const Touched& t : attempt.touched) touched.insert(t.catalogue);
-    for (size_t index : committed_) {
-      if (touched.count(index) != 0) continue;
-      Catalogue& catalogue = catalogues_.at(index);
-      if (!platform::replace_file(catalogue.path, catalogue.image.text)) {
-        failures_.push_back({'-', platform::_strerror(catalogue.path)});
-        failures_.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.path.c_str())});
-      }
-    }
-  }
-
   const std::vector<CountRequest>& requests_;
+  ReplaceBatch& batch_;
   CatalogueSet catalogues_;
-  std::set<size_t> committed_;
   std::vector<HeldMessage> failures_;
 };
 
 }  // namespace
 
-CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests) {
-  return Counter(requests).run();
+CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch) {
+  return Counter(requests, batch).run();
+}
+
+void rdl_remove_new_files(const CountOutcome& outcome) {
+  for (const std::string& path : outcome.new_files) {
+    if (!platform::file_unlink(path) && platform::file_exists(path))
+      uti_perror(platform::_strerror(path));
+  }
 }
 
 void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& record,
@@ -259,7 +238,17 @@ void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& 
 }
 
 int rdl_process_filesbbs(const dl_found_rec& record, int ticed) {
-  const CountOutcome outcome = rdl_count_downloads({CountRequest{&record, ticed != 0}});
+  if (!uti_roll_forward(uti_journal_path(record.filesbbs))) return 0;
+  ReplaceBatch batch;
+  CountOutcome outcome = rdl_count_downloads({CountRequest{&record, ticed != 0}}, batch);
+  std::string failed;
+  if (!batch.commit(uti_journal_path(record.filesbbs), &failed)) {
+    outcome.failures.push_back({'-', platform::_strerror(failed)});
+    outcome.failures.push_back(
+        {'-', uti_sprintf("Error accessing File %s", record.filesbbs.c_str())});
+    outcome.counted = 0;
+  }
+  rdl_remove_new_files(outcome);
   StatisticsFile statistics(tly_dl_log());
   if (outcome.counted == 1) rdl_log_held(outcome.messages[0], record, statistics);
   statistics.close();

@@ -10,6 +10,7 @@
 
 #include "logscan/download_record.h"
 
+class ReplaceBatch;
 class StatisticsFile;
 
 struct CountRequest {
@@ -26,12 +27,17 @@ struct CountOutcome {
   std::vector<std::vector<HeldMessage>> messages;
   // The reports of the failures, in the order they happened.
   std::vector<HeldMessage> failures;
+  // The new files (FILESNEW) written; they go once the batch is committed.
+  std::vector<std::string> new_files;
 };
 
-// Counts the requests, in order, and writes the catalogues. Nothing is
-// logged: the caller logs the messages of the counted requests and the
-// failures (rdl_log_held).
-CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests);
+// Counts the requests, in order, writes the new files and makes the
+// catalogues' new content and their backups ready in `batch`; the caller
+// commits the batch (with the log's snapshot) and then removes the new files.
+// Nothing is logged: the caller logs the messages of the counted requests
+// and the failures (rdl_log_held).
+CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch);
+void rdl_remove_new_files(const CountOutcome& outcome);
 
 // Logs held messages; a statistics entry appends `record`'s statistics line.
 void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& record,

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/replace_batch.h"
 #include "e2e_util.h"
 #include "logscan/logscan_test_env.h"
 
@@ -42,6 +43,16 @@ class CountingTest : public ::testing::Test {
   bool new_file_left(const char* area) const {
     return e2e::exists(env_.path(std::string(area) + "/FILESFILES.NEW"));
   }
+  // Counts and commits the batch as the log scan does.
+  CountOutcome count(const std::vector<CountRequest>& requests) {
+    ReplaceBatch batch;
+    CountOutcome outcome = rdl_count_downloads(requests, batch);
+    std::string failed;
+    EXPECT_TRUE(batch.commit(env_.path("JOURNAL"), &failed)) << failed;
+    EXPECT_FALSE(e2e::exists(env_.path("JOURNAL")));
+    rdl_remove_new_files(outcome);
+    return outcome;
+  }
   std::vector<std::string> failures(const CountOutcome& outcome) const {
     std::vector<std::string> out;
     for (const HeldMessage& m : outcome.failures)
@@ -54,7 +65,7 @@ class CountingTest : public ::testing::Test {
 };
 
 TEST_F(CountingTest, EveryCatalogueWrittenOnceWithTheFilesOfAPassPerTransfer) {
-  const CountOutcome outcome = rdl_count_downloads(requests());
+  const CountOutcome outcome = count(requests());
   EXPECT_EQ(outcome.counted, 6u);
   ASSERT_EQ(outcome.messages.size(), 6u);
   EXPECT_EQ(outcome.messages[4].back().text, "Download [08] X.ZIP <A>");
@@ -74,7 +85,7 @@ TEST_F(CountingTest, BackupThatCannotBeWrittenStopsAtTheFirstTransferIntoItsCata
   // A is replaced before B's backup fails; A then gets the content with the
   // first transfer only.
   e2e::make_dirs(env_.path("B/FILESFILES.SAV"));
-  const CountOutcome outcome = rdl_count_downloads(requests());
+  const CountOutcome outcome = count(requests());
   EXPECT_EQ(outcome.counted, 1u);
   EXPECT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(failures(outcome),
@@ -91,7 +102,7 @@ TEST_F(CountingTest, BackupThatCannotBeWrittenStopsAtTheFirstTransferIntoItsCata
 
 TEST_F(CountingTest, NewFileThatCannotBeWrittenStopsBeforeAnythingIsReplaced) {
   e2e::make_dirs(env_.path("C/FILESFILES.NEW"));
-  const CountOutcome outcome = rdl_count_downloads(requests());
+  const CountOutcome outcome = count(requests());
   EXPECT_EQ(outcome.counted, 3u);
   EXPECT_EQ(failures(outcome),
             (std::vector<std::string>{"- " + env_.path("C/FILESFILES.NEW") + ": Is a directory\n",
@@ -108,7 +119,7 @@ TEST_F(CountingTest, NewFileThatCannotBeWrittenStopsBeforeAnythingIsReplaced) {
 TEST_F(CountingTest, UnreadableCatalogueStopsAtItsFirstTransfer) {
   std::remove(env_.path("B/FILES.BBS").c_str());
   e2e::make_dirs(env_.path("B/FILES.BBS"));
-  const CountOutcome outcome = rdl_count_downloads(requests());
+  const CountOutcome outcome = count(requests());
   EXPECT_EQ(outcome.counted, 1u);
   EXPECT_EQ(failures(outcome),
             (std::vector<std::string>{"- " + env_.path("B/FILES.BBS") + ": Is a directory\n",

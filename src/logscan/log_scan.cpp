@@ -1,6 +1,7 @@
 #include "logscan/log_scan.h"
 
 #include "common/log.h"
+#include "common/replace_batch.h"
 #include "common/text.h"
 #include "config/config.h"
 #include "config/lookups.h"
@@ -52,11 +53,13 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
 
 namespace {
 
-// Counts the transfers and logs, in transfer order, what was done with each
-// one up to the first that could not be counted. Returns the position of
-// that transfer, or the number of transfers when all were dealt with.
-size_t count_transfers(std::vector<LogTransfer>& transfers) {
-  const std::vector<DispatchedTransfer> decisions = rdl_dispatch_transfers(transfers);
+// Counts the transfers into `batch`. Returns the position of the first
+// transfer that could not be counted, or the number of transfers when all
+// were dealt with.
+size_t count_transfers(std::vector<LogTransfer>& transfers,
+                       std::vector<DispatchedTransfer>& decisions, ReplaceBatch& batch,
+                       CountOutcome& outcome) {
+  decisions = rdl_dispatch_transfers(transfers);
   std::vector<CountRequest> requests;
   std::vector<size_t> position_of_request;
   for (size_t at = 0; at < transfers.size(); ++at) {
@@ -64,10 +67,16 @@ size_t count_transfers(std::vector<LogTransfer>& transfers) {
     requests.push_back({&transfers[at].record, decisions[at].ticed});
     position_of_request.push_back(at);
   }
-  const CountOutcome outcome = rdl_count_downloads(requests);
-  const size_t stop =
-      outcome.counted < requests.size() ? position_of_request[outcome.counted] : transfers.size();
+  outcome = rdl_count_downloads(requests, batch);
+  return outcome.counted < requests.size() ? position_of_request[outcome.counted]
+                                           : transfers.size();
+}
 
+// Logs, in transfer order, what was done with each transfer before `stop`,
+// then the failures.
+void log_counted(const std::vector<LogTransfer>& transfers,
+                 const std::vector<DispatchedTransfer>& decisions, const CountOutcome& outcome,
+                 size_t stop) {
   StatisticsFile statistics(tly_dl_log());
   size_t request = 0;
   for (size_t at = 0; at < stop; ++at) {
@@ -78,13 +87,16 @@ size_t count_transfers(std::vector<LogTransfer>& transfers) {
   statistics.close();
   for (const HeldMessage& failure : outcome.failures)
     uti_log_to_file(tly_logfile(), failure.text, failure.level);
-  return stop;
 }
 
 }  // namespace
 
 int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
   uti_log('+', "Processing %s (%s)", logfile.c_str(), snapshot.c_str());
+  // A run stopped while it replaced the files of this log is completed
+  // first; until it is, the log is not read again.
+  const std::string journal = uti_journal_path(snapshot);
+  if (!uti_roll_forward(journal)) return 0;
   platform::TextReader log;
   std::string last_line;
   if (!rdl_ignore_lines(logfile, snapshot, log, last_line)) return 0;
@@ -95,25 +107,48 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
 
   // The snapshot is made ready before any catalogue is written: when it
   // cannot be written, nothing is counted (the next run would count it all
-  // again).
-  platform::FileReplacer replacer;
-  if (!replacer.begin(snapshot)) {
+  // again). It is replaced together with the catalogues.
+  ReplaceBatch batch;
+  platform::FileReplacer* replacer = batch.begin(snapshot);
+  if (replacer == nullptr) {
     uti_perror(platform::_strerror(snapshot));
     return 0;
   }
-  const size_t stop = count_transfers(transfers);
+  std::vector<DispatchedTransfer> decisions;
+  CountOutcome outcome;
+  const size_t stop = count_transfers(transfers, decisions, batch, outcome);
 
   // After a failure the next run starts at the first transfer not counted:
   // the snapshot gets the time-stamped line before it, or stays as it is
   // when this run read none.
   const bool complete = stop == transfers.size();
-  if (!complete && !transfers[stop].has_stamped_before) return 0;
-  const std::string& stored = complete ? last_line : transfers[stop].stamped_before;
-  if (!replacer.write_line(stored) || !replacer.commit()) {
-    uti_perror(platform::_strerror(snapshot));
-    return 0;
+  const bool keeps_snapshot = !complete && !transfers[stop].has_stamped_before;
+  bool ok = true;
+  if (keeps_snapshot) {
+    batch.drop(replacer);
+  } else {
+    const std::string& stored = complete ? last_line : transfers[stop].stamped_before;
+    ok = replacer->write_line(stored);
+    if (!ok) {
+      uti_perror(platform::_strerror(snapshot));
+      batch.abort();
+    }
   }
-  return complete ? 1 : 0;
+  // Counted means: in place, or put in place by the journal in the next run.
+  bool counted = ok;
+  std::string failed;
+  if (ok && !batch.commit(journal, &failed)) {
+    uti_perror(platform::_strerror(failed));
+    if (failed == journal) {
+      uti_log('-', "Journal %s kept, the next run completes it", journal.c_str());
+    } else {
+      counted = false;
+    }
+    ok = false;
+  }
+  rdl_remove_new_files(outcome);
+  log_counted(transfers, decisions, outcome, counted ? stop : 0);
+  return complete && ok ? 1 : 0;
 }
 
 int tly_process_logfiles() {

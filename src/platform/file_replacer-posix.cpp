@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "platform/host_fs.h"
@@ -25,6 +26,14 @@ std::string follow_link(const std::string& path) {
   std::vector<char> resolved(PATH_MAX + 1);
   if (realpath(path.c_str(), resolved.data()) == nullptr) return path;
   return resolved.data();
+}
+
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> cwd(PATH_MAX + 1);
+  if (getcwd(cwd.data(), cwd.size()) == nullptr) return path;
+  const std::string dir = cwd.data();
+  return (dir == "/" ? dir : dir + "/") + path;
 }
 
 mode_t permissions_for(const std::string& target) {
@@ -97,6 +106,72 @@ bool FileReplacer::commit() {
   temp_host_.clear();
   sync_directory(host::parent_directory(target_host_));
   return true;
+}
+
+bool FileReplacer::prepare(std::string* temp_host, std::string* target_host) {
+  auto fail = [this](int err) {
+    abort();
+    errno = err != 0 ? err : EIO;
+    return false;
+  };
+  if (file_ == nullptr) return fail(ok_ ? EBADF : error_);
+  if (!ok_) return fail(error_);
+  if (std::fflush(file_) != 0) return fail(errno);
+  if (::fchmod(fileno(file_), permissions_for(target_host_)) != 0) return fail(errno);
+  const int close_result = std::fclose(file_);
+  file_ = nullptr;
+  if (close_result != 0) return fail(errno);
+  *temp_host = absolute(temp_host_);
+  *target_host = absolute(target_host_);
+  // The file is the caller's now: the replacer no longer removes it.
+  temp_host_.clear();
+  return true;
+}
+
+bool move_prepared_file(const std::string& temp_host, const std::string& target_host) {
+  host::prepare_change(target_host);
+  if (::rename(temp_host.c_str(), target_host.c_str()) != 0) return false;
+  host::note_removed(temp_host);
+  host::note_created(target_host);
+  return true;
+}
+
+bool flush_to_disk(const std::vector<std::string>& host_paths) {
+  std::set<std::string> directories;
+  for (const std::string& path : host_paths) directories.insert(host::parent_directory(path));
+#ifdef __linux__
+  // One flush per file system writes the files and the directories' entries
+  // together, instead of one flush for each file and each directory.
+  std::set<dev_t> flushed;
+  for (const std::string& dir : directories) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && flushed.insert(st.st_dev).second) ok = ::syncfs(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+      errno = err;
+      return false;
+    }
+  }
+  return true;
+#else
+  for (const std::string& path : host_paths) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+      errno = err;
+      return false;
+    }
+  }
+  for (const std::string& dir : directories) sync_directory(dir);
+  return true;
+#endif
 }
 
 void FileReplacer::abort() {

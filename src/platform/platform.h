@@ -175,6 +175,15 @@ class FileReplacer {
 
  private:
   std::FILE* file_ = nullptr;
+  // Replacing several files as one (see flush_to_disk and move_prepared_file):
+  // prepare() checks every write and closes the temporary file with the
+  // whole new content (and the old file's permissions), but moves nothing
+  // and does not flush it to disk. The replacer then lets go of the file:
+  // `temp_host` and `target_host` receive the absolute host paths of the
+  // temporary file and of the file it is to replace. On failure (error
+  // number set) the temporary file is removed and the old file stays.
+  bool prepare(std::string* temp_host, std::string* target_host);
+
   std::string target_host_, temp_host_;
   bool ok_ = true;
   int error_ = 0;
@@ -184,6 +193,14 @@ class FileReplacer {
 bool replace_file(const std::string& dos_path, std::string_view content);
 
 // ---------------------------------------------------------------- binary files
+
+// Makes the content of the given host files, and the entries of the
+// directories that hold them, durable on disk; false (error number set) when
+// the host could not.
+bool flush_to_disk(const std::vector<std::string>& host_paths);
+// Moves a temporary file that FileReplacer::prepare() wrote over its target
+// (host paths, as prepare() gave them); false (error number set) on failure.
+bool move_prepared_file(const std::string& temp_host, const std::string& target_host);
 
 // Unbuffered-style binary access for the BBS's area file, its file index and
 // the timestamp file.

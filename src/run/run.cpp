@@ -2,6 +2,7 @@
 
 #include "areas/area_list.h"
 #include "common/log.h"
+#include "common/replace_batch.h"
 #include "config/config.h"
 #include "logscan/logscan.h"
 #include "platform/platform.h"
@@ -49,6 +50,12 @@ int tly_main(int argc, char** argv) {
   } else if (tly_max_version() == 3 && platform::kBuildFlavour == platform::Flavour::Os2) {
     // The OS/2 program also reads the area file of the 3.xx BBS.
     areas = tly_read_area_dat_v3(tly_area_dat());
+  }
+
+  // A run stopped while it replaced a log's catalogues and snapshot is
+  // completed before any job reads them.
+  if (flg_logcount || flg_update || flg_bestdown) {
+    for (const std::string& snapshot : snaplist.elems) uti_roll_forward(uti_journal_path(snapshot));
   }
 
   if (flg_logcount) status = tly_process_logfiles();

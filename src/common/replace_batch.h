@@ -1,0 +1,60 @@
+// Several files replaced as one: the catalogues a log's transfers were
+// counted into, their backups and the log's snapshot must change together,
+// or a crash between them would count the transfers again in the next run.
+//
+// Every new content goes to a temporary file beside its target. commit()
+// flushes them all to disk, writes a journal that lists each temporary file
+// with its target, moves them all into place, flushes the directories and
+// removes the journal. A run that is stopped after the journal was written
+// leaves it behind, and uti_roll_forward() completes the moves in the next
+// run before anything reads the files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class FileReplacer;
+}
+
+class ReplaceBatch {
+ public:
+  ReplaceBatch();
+  ~ReplaceBatch();  // anything not committed is dropped; the old files stay
+  ReplaceBatch(const ReplaceBatch&) = delete;
+  ReplaceBatch& operator=(const ReplaceBatch&) = delete;
+
+  // Starts the new content of the file at `dos_path`; the caller writes it
+  // through the replacer. nullptr (error number set) when the temporary file
+  // cannot be made.
+  platform::FileReplacer* begin(const std::string& dos_path);
+  // begin() and the whole content; false (error number set) on failure, and
+  // the file is no part of the batch then.
+  bool add(const std::string& dos_path, std::string_view content);
+  // Takes a file begun here out of the batch; its old content stays.
+  void drop(platform::FileReplacer* file);
+  bool empty() const { return files_.empty(); }
+
+  // Puts every file in place through the journal at `journal_path`. On a
+  // failure before the journal is written nothing has changed and false is
+  // returned (error number set; `failed_path` names the file). A failure
+  // while moving leaves the journal for the next run to complete, and also
+  // returns false.
+  bool commit(const std::string& journal_path, std::string* failed_path);
+  void abort();
+
+ private:
+  std::vector<std::string> targets_;  // DOS paths, as begun
+  std::vector<std::unique_ptr<platform::FileReplacer>> files_;
+};
+
+// The journal of the replacements that belong to a log's snapshot.
+std::string uti_journal_path(const std::string& snapshot);
+
+// Completes the replacements that the journal at `journal_path` lists (a
+// temporary file that is gone was moved already) and removes the journal.
+// 1 when there was no journal or it was completed; 0 (reported) when it
+// could not be, and the journal stays.
+int uti_roll_forward(const std::string& journal_path);
