@@ -1,5 +1,6 @@
 #include "logscan/entry.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/log.h"
@@ -8,6 +9,8 @@
 #include "platform/platform.h"
 
 namespace {
+
+constexpr int32_t kMaxCounterDigits = 10;
 
 size_t skip_blanks(const std::string& line, size_t at) {
   while (at < line.size() && line[at] == ' ') ++at;
@@ -62,9 +65,12 @@ void uti_update_counter(std::string& counter, int raise) {
   // count is held at the 32-bit maximum.
   int64_t value = uti_atoi(counter);
   if (raise && value < INT32_MAX) ++value;
+  // A 32-bit count has at most 10 digits, so a wider field means nothing;
+  // a width far beyond it would make the formatting fail and lose the count.
+  const int width = static_cast<int>(
+      std::clamp<int32_t>(tly_max_tlylen(), -kMaxCounterDigits, kMaxCounterDigits));
   const char* format = tly_zero_padding() ? "%c%0*d%c " : "%c%*d%c ";
-  counter = uti_sprintf(format, tly_left_tly(), static_cast<int>(tly_max_tlylen()),
-                        static_cast<int>(value), tly_rght_tly());
+  counter = uti_sprintf(format, tly_left_tly(), width, static_cast<int>(value), tly_rght_tly());
 }
 
 std::string uti_compose_entry(const std::string& name, const std::string& option,

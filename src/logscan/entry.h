@@ -15,7 +15,8 @@ void uti_split_line(const std::string& line, std::string& name, std::string& opt
 
 // Replaces the counter text by the formatted counter field (left delimiter,
 // at least MAX_TLYLEN digits, right delimiter, blank), raised by one when
-// `raise` is non-zero. A count that needs more digits is written whole.
+// `raise` is non-zero. A count that needs more digits is written whole; a
+// MAX_TLYLEN beyond 10, the digits of the largest count, acts as 10.
 void uti_update_counter(std::string& counter, int raise);
 
 // The entry line "%-12s %s%s%s", or the rest alone when the name is empty.

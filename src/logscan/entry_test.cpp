@@ -90,6 +90,13 @@ TEST_F(EntryTest, FormatsTheCounterField) {
       {"-3 ", 0, "2", "1", "[-3] "},
       {"2147483647 ", 1, "2", "1", "[2147483647] "},
       {"5 ", 1, "3", "1", "|006| ", "|", "|"},
+      // Huge numbers (found by fuzzing): the count is held at the 32-bit
+      // maximum, and a field wider than its 10 digits acts as 10 wide
+      // instead of failing to format and losing the count.
+      {"99999999999 ", 1, "2", "1", "[2147483647] "},
+      {"5 ", 1, "99999999999", "1", "[0000000006] "},
+      {"5 ", 1, "11", "0", "[         6] "},
+      {"5 ", 1, "-99999999999", "1", "[6         ] "},
   };
   for (const CounterCase& c : cases) {
     SCOPED_TRACE(c.counter);
