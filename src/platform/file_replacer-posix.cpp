@@ -62,6 +62,11 @@ bool FileReplacer::begin(const std::string& dos_path) {
     errno = EISDIR;
     return false;
   }
+  // A device or a pipe cannot be replaced by a file without being lost.
+  if (stat(target_host_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
   const std::string dir = host::parent_directory(target_host_);
   std::string pattern = (dir == "/" ? dir : dir + "/") + ".tly-new-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());

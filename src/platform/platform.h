@@ -159,7 +159,8 @@ class TextWriter {
 // beside the target; commit() checks every write, flushes it to disk and
 // renames it into place, keeping the old file's permission bits. A failure at
 // any point, or destruction without commit(), leaves the old file whole and
-// removes the temporary file.
+// removes the temporary file. A device or a pipe is never replaced: begin()
+// fails for it.
 class FileReplacer {
  public:
   FileReplacer() = default;

@@ -72,7 +72,7 @@ int64_t tly_page_count(int64_t entries, int64_t first_cap, int64_t last_cap, int
   return pages;
 }
 
-void write_lines(platform::TextWriter& stream, const StrList<std::string>& templates,
+void write_lines(platform::FileReplacer& stream, const StrList<std::string>& templates,
                  int64_t& line_count) {
   for (const std::string& line : templates.elems) {
     std::string text = line;
@@ -84,8 +84,10 @@ void write_lines(platform::TextWriter& stream, const StrList<std::string>& templ
 
 int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
                        const std::vector<dl_entry>& table) {
-  platform::TextWriter out;
-  if (!out.open(path, platform::TextWriter::Mode::kTruncate)) {
+  // The list replaces the old one only when it is written whole: a full disk
+  // must not leave the BBS a list cut off in the middle.
+  platform::FileReplacer out;
+  if (!out.begin(path)) {
     uti_perror(platform::_strerror(path));
     return 0;
   }
@@ -175,7 +177,7 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
   // The page where the list stopped gets its last footer, once.
   if (page_open) write_lines(out, lastfootlist, line_count);
 
-  if (!out.close()) {
+  if (!out.commit()) {
     uti_perror(platform::_strerror(path));
     return 0;
   }

@@ -11,7 +11,7 @@
 #include "config/config.h"
 
 namespace platform {
-class TextWriter;
+class FileReplacer;
 }
 
 // Writes one list from `table` to `path`; 1, or 0 when the file could not be
@@ -21,7 +21,7 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
 
 // Writes every line of a template list through the token engine, raising
 // `line_count` once per line.
-void write_lines(platform::TextWriter& stream, const StrList<std::string>& templates,
+void write_lines(platform::FileReplacer& stream, const StrList<std::string>& templates,
                  int64_t& line_count);
 
 // The number of pages for `entries` positions, one line each: the first page
