@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "e2e_util.h"
 #include "fixtures/fixtures.h"
 
@@ -295,25 +296,14 @@ size_t count_lines(const std::string& text) {
   return text == kMissing ? 0 : e2e::lines_of(text).size();
 }
 
-// Runs `program -m` in the BBS with the file size limit lowered in the child
-// (SIGXFSZ ignored, so that a write beyond it fails instead of killing).
+// Runs `program -m` in the BBS with the file size limit lowered in the child.
 int run_with_file_size_limit(const CountBbs& bbs, const std::string& program, rlim_t limit) {
   bbs.prepare();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(bbs.file("").c_str()) != 0) _exit(127);
-    setenv("TLY_DRIVE_C", bbs.file("").c_str(), 1);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execl(program.c_str(), program.c_str(), "-m", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  child::Options options;
+  options.dir = bbs.file("");
+  options.env = {{"TLY_DRIVE_C", bbs.file("")}};
+  options.file_size_limit = static_cast<long long>(limit);
+  return child::run(program, {"-m"}, options).status;
 }
 
 // Transfers into both areas in turn: U1 G1 U2 G2 U3, plus a second log.
