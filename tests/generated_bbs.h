@@ -95,14 +95,12 @@ class Bbs {
     return e2e::crlf(lines);
   }
 
-  // Writes a mailer log of `transfers` transfers into random entries, with
-  // other lines between them; every line is distinct (the time runs on).
-  // Returns the log's text.
+  // Adds `transfers` transfers into random entries to the mailer log, with
+  // other lines between them, and writes the log; every line is distinct
+  // (the time runs on). Returns the log's text.
   std::string write_log(int transfers, int filler_per_transfer = 1) {
-    std::vector<std::string> lines;
-    long long second = 0;
-    auto stamp = [&second]() {
-      const long long s = second++;
+    auto stamp = [this]() {
+      const long long s = second_++;
       char text[64];
       std::snprintf(text, sizeof text, " %02lld Dec %02lld:%02lld:%02lld", 1 + (s / 86400) % 28,
                     (s / 3600) % 24, (s / 60) % 60, s % 60);
@@ -112,12 +110,12 @@ class Bbs {
       const size_t a = random_() % areas_.size();
       const size_t e = random_() % areas_[a].entries.size();
       for (int f = 0; f < filler_per_transfer; ++f)
-        lines.push_back(":" + stamp() + " BINK Session");
-      lines.push_back("+" + stamp() + " BINK Sent-Z: C:\\FILES\\A" + three(a + 1) + "\\" +
-                      areas_[a].entries[e].name);
+        log_lines_.push_back(":" + stamp() + " BINK Session");
+      log_lines_.push_back("+" + stamp() + " BINK Sent-Z: C:\\FILES\\A" + three(a + 1) + "\\" +
+                           areas_[a].entries[e].name);
       ++transfers_[areas_[a].entries[e].name];
     }
-    const std::string text = e2e::crlf(lines);
+    const std::string text = e2e::crlf(log_lines_);
     e2e::write_file(file("logs/bink.log"), text);
     return text;
   }
@@ -194,6 +192,8 @@ class Bbs {
   std::vector<std::string> config_;
   std::vector<Area> areas_;
   std::map<std::string, int> transfers_;
+  std::vector<std::string> log_lines_;
+  long long second_ = 0;
 };
 
 }  // namespace generated

@@ -1,0 +1,77 @@
+// Crash safety: the counting (-m) and the maintenance (-i) killed with
+// SIGKILL at random moments, again and again, over one growing log. After
+// each kill every catalogue and backup is whole and no counter is above its
+// count or below its start; after the next complete run every download is
+// counted exactly once. A kill after the journal was written is completed by
+// the next run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "child_process.h"
+#include "e2e_util.h"
+#include "generated_bbs.h"
+
+namespace {
+
+constexpr int kRepetitions = 200;
+
+child::Result run_job(const generated::Bbs& bbs, const std::vector<std::string>& args,
+                      long long kill_after_us = -1) {
+  child::Options options;
+  options.dir = bbs.root();
+  options.env = {{"TLY_DRIVE_C", bbs.root()}, {"TZ", "UTC0"}};
+  options.kill_after_us = kill_after_us;
+  return child::run(e2e::tly32_exe(), args, options);
+}
+
+TEST(CrashE2E, KilledRunsNeitherLoseNorDoubleADownload) {
+  generated::Bbs bbs(6, 25, 11);
+  std::mt19937 random(5);
+
+  bbs.write_log(20);
+  run_job(bbs, {"-m", "-i"});
+  bbs.check(1, false, "first run");
+  // How long each job takes here (with a few new transfers), to spread the
+  // kills over its run.
+  auto duration_us = [&bbs](const std::vector<std::string>& job) {
+    bbs.write_log(3);
+    const auto start = std::chrono::steady_clock::now();
+    run_job(bbs, job);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  };
+  const long long count_us = duration_us({"-m"});
+  const long long maintain_us = duration_us({"-m", "-i"});
+  bbs.check(1, false, "timed runs");
+
+  int killed = 0, completed_by_journal = 0;
+  for (int rep = 0; rep < kRepetitions && !HasFailure(); ++rep) {
+    const std::string when = "repetition " + std::to_string(rep);
+    bbs.write_log(3);  // the mailer appends
+    const std::vector<std::string> job =
+        rep % 2 == 0 ? std::vector<std::string>{"-m"} : std::vector<std::string>{"-m", "-i"};
+    const long long run_us = rep % 2 == 0 ? count_us : maintain_us;
+    // The files are replaced near the end of a job: the kills fall into its
+    // later part, where the moves and the journal are.
+    const long long kill_at =
+        run_us * 3 / 10 + static_cast<long long>(random() % (run_us * 7 / 10 + 1));
+    if (run_job(bbs, job, kill_at).killed) ++killed;
+    bbs.check(1, true, when + ", after the kill");
+
+    const child::Result next = run_job(bbs, {"-m"});
+    if (next.output.find("Completing the replacements") != std::string::npos)
+      ++completed_by_journal;
+    bbs.check(1, false, when + ", after the next run");
+    EXPECT_FALSE(e2e::exists(bbs.file("logs/BINK.SNP.JNL"))) << when;
+  }
+  std::printf("%d runs killed of %d, %d completed by the journal (runs of %lld and %lld us)\n",
+              killed, kRepetitions, completed_by_journal, count_us, maintain_us);
+  EXPECT_GT(killed, kRepetitions / 2);
+}
+
+}  // namespace
