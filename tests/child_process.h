@@ -29,6 +29,7 @@ struct Result {
   int status = -1;      // exit status, -1 when ended by a signal
   bool killed = false;  // ended by a signal
   std::string output;   // standard output
+  long max_rss_kb = 0;  // the child's peak resident memory
 };
 
 inline Result run(const std::string& program, const std::vector<std::string>& args,
@@ -70,7 +71,9 @@ inline Result run(const std::string& program, const std::vector<std::string>& ar
   while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
   close(out[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.max_rss_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
   } else {

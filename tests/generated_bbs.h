@@ -34,7 +34,8 @@ class Bbs {
  public:
   // `areas` areas of `entries` entries; `big_area` (0: none) gets long
   // descriptions so that its catalogue is much larger than the others.
-  Bbs(int areas, int entries, unsigned seed = 1, int big_area = 0) : random_(seed) {
+  Bbs(int areas, int entries, unsigned seed = 1, int big_area = 0, bool download_files = true)
+      : random_(seed) {
     config_ = {"TLY_LOGFILE .\\TLY.LOG",
                "DL_STATS .\\DL.STA",
                "FBP_LOG .\\FBP.LOG",
@@ -67,6 +68,7 @@ class Bbs {
     e2e::write_file(dir_.file("AREA.DAT"), area_dat);
     // The files themselves, which the log scan looks at.
     for (const Area& area : areas_) {
+      if (!download_files) break;
       for (const Entry& e : area.entries) e2e::write_file(file(area.folder + "/" + e.name), "");
     }
     write_config();
@@ -181,7 +183,7 @@ class Bbs {
     return text;
   }
   static std::string three(size_t n) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%03zu", n);
     return text;
   }

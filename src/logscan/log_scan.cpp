@@ -14,8 +14,9 @@
 #include "platform/platform.h"
 
 int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers) {
+                          std::vector<LogTransfer>& transfers, size_t limit, bool* more) {
   int found = 0;
+  if (more != nullptr) *more = false;
   bool stamped_read = false;  // a time-stamped line read here, not in the search
   std::string line, previous;
   bool had_line_end = false;
@@ -47,6 +48,10 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
     transfer.has_stamped_before = previous_read_here;
     transfers.push_back(std::move(transfer));
     ++found;
+    if (static_cast<size_t>(found) >= limit) {
+      if (more != nullptr) *more = true;
+      break;
+    }
   }
   return found;
 }
@@ -91,20 +96,12 @@ void log_counted(const std::vector<LogTransfer>& transfers,
 
 }  // namespace
 
-int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
-  uti_log('+', "Processing %s (%s)", logfile.c_str(), snapshot.c_str());
-  // A run stopped while it replaced the files of this log is completed
-  // first; until it is, the log is not read again.
-  const std::string journal = uti_journal_path(snapshot);
-  if (!uti_roll_forward(journal)) return 0;
-  platform::TextReader log;
-  std::string last_line;
-  if (!rdl_ignore_lines(logfile, snapshot, log, last_line)) return 0;
-  std::vector<LogTransfer> transfers;
-  const int found = rdl_collect_transfers(log, last_line, transfers);
-  log.close();
-  uti_log('+', "Found %d possible download(s)", found);
+namespace {
 
+// Counts a part of the log's transfers and replaces the catalogues and the
+// snapshot together. 1 when all of them were counted, 0 on a failure.
+int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line,
+               const std::string& snapshot, const std::string& journal) {
   // The snapshot is made ready before any catalogue is written: when it
   // cannot be written, nothing is counted (the next run would count it all
   // again). It is replaced together with the catalogues.
@@ -149,6 +146,29 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
   rdl_remove_new_files(outcome);
   log_counted(transfers, decisions, outcome, counted ? stop : 0);
   return complete && ok ? 1 : 0;
+}
+
+}  // namespace
+
+int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
+  uti_log('+', "Processing %s (%s)", logfile.c_str(), snapshot.c_str());
+  // A run stopped while it replaced the files of this log is completed
+  // first; until it is, the log is not read again.
+  const std::string journal = uti_journal_path(snapshot);
+  if (!uti_roll_forward(journal)) return 0;
+  platform::TextReader log;
+  std::string last_line;
+  if (!rdl_ignore_lines(logfile, snapshot, log, last_line)) return 0;
+  // A log of any size: its transfers are counted part by part, each part
+  // with its own snapshot, so memory holds one part only.
+  bool more = true;
+  while (more) {
+    std::vector<LogTransfer> transfers;
+    const int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
+    uti_log('+', "Found %d possible download(s)", found);
+    if (!count_part(transfers, last_line, snapshot, journal)) return 0;
+  }
+  return 1;
 }
 
 int tly_process_logfiles() {

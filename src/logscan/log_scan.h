@@ -2,6 +2,8 @@
 // collected, dispatched, counted, and the snapshot is written.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,15 @@ class TextReader;
 // Reads the log on from where `stream` stands and collects its transfer
 // lines; `last_line` is the last time-stamped line read so far and is kept
 // up to date. A last line without line end is left for a later run.
-// Returns the number of transfers found.
+// Returns the number of transfers found. With `limit`, the reading stops
+// right after the limit-th transfer line and `*more` tells whether it did.
 int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers);
+                          std::vector<LogTransfer>& transfers, size_t limit = SIZE_MAX,
+                          bool* more = nullptr);
+
+// The transfers counted and committed together: a log of any size is read
+// with memory for this many at a time.
+constexpr size_t kTransfersAtOnce = 100000;
 
 // Processes one log with its snapshot file: 1 when the log was processed to
 // its end and the snapshot written, 0 when it stopped on a failure.
