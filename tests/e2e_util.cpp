@@ -167,6 +167,29 @@ class WineDrives {
   int lock_fd_ = -1;
 };
 
+// Before the first Windows program of a test process: a Wine run of cmd.exe
+// without any standard file and under the real clock. When it is the first
+// client of the prefix's wineserver, the Windows services that Wine starts
+// then inherit no pipe of the test (which they would hold open as long as
+// the wineserver runs), and the prefix is brought up to date with true times.
+void warm_up_wine() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    setenv("WINEDEBUG", "-all", 0);
+    const std::string wine = getenv_or("TLY_WINE", "wine");
+    execlp(wine.c_str(), wine.c_str(), "cmd", "/c", "exit", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+}
+
 }  // namespace
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,
@@ -182,7 +205,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     }
   }
   std::unique_ptr<WineDrives> drives;
-  if (under_wine) drives = std::make_unique<WineDrives>(env);
+  if (under_wine) {
+    warm_up_wine();
+    drives = std::make_unique<WineDrives>(env);
+  }
 
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
@@ -193,7 +219,12 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     close(pipe_fds[0]);
     close(pipe_fds[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    if (under_wine) setenv("WINEDEBUG", "-all", 0);
+    if (under_wine) {
+      setenv("WINEDEBUG", "-all", 0);
+      // A wineserver started under faketime's frozen clock would never end
+      // a wait; it keeps the real clock.
+      setenv("FAKETIME_SKIP_CMDS", "wineserver,wineserver64", 0);
+    }
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));

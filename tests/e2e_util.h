@@ -66,7 +66,10 @@ struct RunResult {
 // ".exe", so also one started through faketime or timeout) runs through Wine
 // (`wine`, or TLY_WINE) in the Wine prefix of the test's environment. The
 // Windows program maps no drives itself, so each TLY_DRIVE_X of `env` becomes
-// the prefix's drive X: for the run; runs that map drives take turns.
+// the prefix's drive X: for the run; runs that map drives take turns. Keep a
+// wineserver running while the tests run (`wineserver -p`, ended with
+// `wineserver -k`): one that a run under faketime starts sees the faked time
+// when it updates the prefix.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir,
               const std::vector<std::pair<std::string, std::string>>& env = {});

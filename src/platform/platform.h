@@ -25,8 +25,9 @@ extern const Flavour kBuildFlavour;
 
 // ---------------------------------------------------------------- paths
 
-// Maps a DOS path onto the host: `\` and `/` both separate components; a
-// leading `X:` maps to the directory named by TLY_DRIVE_X (or the root);
+// Maps a DOS path onto the host. On Windows the DOS path is the host's own
+// and is returned as given. On a POSIX host `\` and `/` both separate
+// components; a leading `X:` maps to the directory named by TLY_DRIVE_X (or the root);
 // each component that does not exist as written is matched without regard
 // to ASCII case against its directory (exact match first, else the first in
 // byte order). A component that matches nothing is kept as written, so a new
@@ -102,9 +103,9 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens for reading; false (error number set) on failure. Every open on a
-  // POSIX host lets other programs go on reading and writing the file, which
-  // is what the shared open of a log needs.
+  // Opens for reading; false (error number set) on failure. Every open lets
+  // other programs go on reading and writing the file (on Windows also
+  // renaming or deleting it), which is what the shared open of a log needs.
   bool open(const std::string& dos_path);
   bool open_shared(const std::string& dos_path) { return open(dos_path); }
   bool is_open() const { return fd_ >= 0; }
@@ -157,7 +158,8 @@ class TextWriter {
 
 // Replaces a file's content safely: the new content goes to a temporary file
 // beside the target; commit() checks every write, flushes it to disk and
-// renames it into place, keeping the old file's permission bits. A failure at
+// renames it into place, keeping the old file's permission bits (on Windows
+// its hidden and system attributes; a read-only file is not replaced). A failure at
 // any point, or destruction without commit(), leaves the old file whole and
 // removes the temporary file. A device or a pipe is never replaced: begin()
 // fails for it.
@@ -174,8 +176,6 @@ class FileReplacer {
   bool commit();  // false (error number set) on failure; the old file stays
   void abort();
 
- private:
-  std::FILE* file_ = nullptr;
   // Replacing several files as one (see flush_to_disk and move_prepared_file):
   // prepare() checks every write and closes the temporary file with the
   // whole new content (and the old file's permissions), but moves nothing
@@ -185,6 +185,8 @@ class FileReplacer {
   // number set) the temporary file is removed and the old file stays.
   bool prepare(std::string* temp_host, std::string* target_host);
 
+ private:
+  std::FILE* file_ = nullptr;
   std::string target_host_, temp_host_;
   bool ok_ = true;
   int error_ = 0;
@@ -193,8 +195,6 @@ class FileReplacer {
 // Writes `content` as the whole new content of a file through FileReplacer.
 bool replace_file(const std::string& dos_path, std::string_view content);
 
-// ---------------------------------------------------------------- binary files
-
 // Makes the content of the given host files, and the entries of the
 // directories that hold them, durable on disk; false (error number set) when
 // the host could not.
@@ -202,6 +202,8 @@ bool flush_to_disk(const std::vector<std::string>& host_paths);
 // Moves a temporary file that FileReplacer::prepare() wrote over its target
 // (host paths, as prepare() gave them); false (error number set) on failure.
 bool move_prepared_file(const std::string& temp_host, const std::string& target_host);
+
+// ---------------------------------------------------------------- binary files
 
 // Unbuffered-style binary access for the BBS's area file, its file index and
 // the timestamp file.
