@@ -101,7 +101,14 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
   Add_Replace_Value("TLYVER", tly_version());
   Add_Replace_Value("NUMTOPTEN", uti_itoa(top));
 
-  const int64_t lines = tly_bbs_lines();
+  int64_t lines = tly_bbs_lines();
+  if (lines > kMaxPageLines) {
+    // A page is a screen of the BBS: filling a page of billions of lines
+    // would write a list of gigabytes.
+    uti_log('-', "BBS_LINES %lld is held at %lld", static_cast<long long>(lines),
+            static_cast<long long>(kMaxPageLines));
+    lines = kMaxPageLines;
+  }
   const int64_t body_end = lines - tly_footer_lines();  // where a page's footer begins
   const int64_t first_cap = lines - tly_first_header_lines() - tly_footer_lines();
   const int64_t last_cap = lines - tly_header_lines() - tly_last_footer_lines();

@@ -19,6 +19,9 @@ class FileReplacer;
 int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
                        const std::vector<dl_entry>& table);
 
+// The most lines a page can have; a larger BBS_LINES acts as this.
+constexpr int64_t kMaxPageLines = 9999;
+
 // Writes every line of a template list through the token engine, raising
 // `line_count` once per line.
 void write_lines(platform::FileReplacer& stream, const StrList<std::string>& templates,

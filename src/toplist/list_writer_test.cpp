@@ -331,4 +331,16 @@ TEST_F(ListWriterTest, WriteFailuresAreReported) {
   EXPECT_EQ(write_bestdownload(dir.file("BESTDL.MEC"), 1, 1, table), 1);
 }
 
+TEST_F(ListWriterTest, HugeBbsLinesFillsAPageOfTheLargestSize) {
+  // Found by trying huge numbers: a page of 2^31 lines filled with FIL
+  // would write gigabytes.
+  BBS_LINES_V = "99999999999";
+  END_ACTION_V = "FIL";
+  fill_table({12});
+  const std::vector<std::string> lines = write_list();
+  EXPECT_EQ(lines.size(), static_cast<size_t>(kMaxPageLines));
+  EXPECT_EQ(lines.back(), "L");
+  EXPECT_EQ(log().front(), "- BBS_LINES 2147483647 is held at 9999");
+}
+
 }  // namespace
