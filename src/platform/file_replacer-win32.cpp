@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/host_win32.h"
 #include "platform/platform.h"
@@ -63,6 +64,18 @@ bool move_into_place(const std::string& temp, const std::string& target) {
   }
 }
 
+// The full path, so that a journal names the file whatever the working
+// directory of a later run.
+std::string absolute(const std::string& path) {
+  const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::vector<char> full(needed + 1);
+  const DWORD length =
+      GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return path;
+  return std::string(full.data(), length);
+}
+
 }  // namespace
 
 bool FileReplacer::begin(const std::string& dos_path) {
@@ -71,6 +84,11 @@ bool FileReplacer::begin(const std::string& dos_path) {
   struct _stat64 st;
   if (_stat64(target_host_.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) != 0) {
     errno = EISDIR;
+    return false;
+  }
+  // A device cannot be replaced by a file without being lost.
+  if (_stat64(target_host_.c_str(), &st) == 0 && (st.st_mode & _S_IFREG) == 0) {
+    errno = EINVAL;
     return false;
   }
   const SplitPath parts = _splitpath(target_host_);
@@ -114,6 +132,52 @@ bool FileReplacer::commit() {
   if (close_result != 0) return fail(errno);
   if (!move_into_place(temp_host_, target_host_)) return fail(errno);
   temp_host_.clear();
+  return true;
+}
+
+bool FileReplacer::prepare(std::string* temp_host, std::string* target_host) {
+  auto fail = [this](int err) {
+    abort();
+    errno = err != 0 ? err : EIO;
+    return false;
+  };
+  if (file_ == nullptr) return fail(ok_ ? EBADF : error_);
+  if (!ok_) return fail(error_);
+  if (std::fflush(file_) != 0) return fail(errno);
+  const int close_result = std::fclose(file_);
+  file_ = nullptr;
+  if (close_result != 0) return fail(errno);
+  *temp_host = absolute(temp_host_);
+  *target_host = absolute(target_host_);
+  // The file is the caller's now: the replacer no longer removes it.
+  temp_host_.clear();
+  return true;
+}
+
+bool move_prepared_file(const std::string& temp_host, const std::string& target_host) {
+  return move_into_place(temp_host, target_host);
+}
+
+bool flush_to_disk(const std::vector<std::string>& host_paths) {
+  // The moves are written through (MOVEFILE_WRITE_THROUGH), so the files'
+  // content is all that is left to flush; Windows has no flush for a
+  // directory's entries.
+  for (const std::string& path : host_paths) {
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      host::set_errno_from_windows(GetLastError());
+      return false;
+    }
+    const bool ok = FlushFileBuffers(handle) != 0;
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    if (!ok) {
+      host::set_errno_from_windows(code);
+      return false;
+    }
+  }
   return true;
 }
 
