@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 #include "platform/host_win32.h"
 #include "platform/platform.h"
@@ -62,18 +61,6 @@ bool move_into_place(const std::string& temp, const std::string& target) {
     }
     Sleep(kMoveRetryMillis);
   }
-}
-
-// The full path, so that a journal names the file whatever the working
-// directory of a later run.
-std::string absolute(const std::string& path) {
-  const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::vector<char> full(needed + 1);
-  const DWORD length =
-      GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return path;
-  return std::string(full.data(), length);
 }
 
 }  // namespace
@@ -147,8 +134,10 @@ bool FileReplacer::prepare(std::string* temp_host, std::string* target_host) {
   const int close_result = std::fclose(file_);
   file_ = nullptr;
   if (close_result != 0) return fail(errno);
-  *temp_host = absolute(temp_host_);
-  *target_host = absolute(target_host_);
+  // Full paths, so that a journal names the files whatever the working
+  // directory of a later run.
+  *temp_host = host::full_path(temp_host_);
+  *target_host = host::full_path(target_host_);
   // The file is the caller's now: the replacer no longer removes it.
   temp_host_.clear();
   return true;

@@ -130,6 +130,10 @@ std::string host_path(const std::string& dos_path) {
   return result;
 }
 
+std::string file_identity(const std::string& dos_path) {
+  return host_path(dos_path);
+}
+
 namespace host {
 
 void forget_resolved_directories() {

@@ -37,6 +37,12 @@ extern const Flavour kBuildFlavour;
 // lookup into a download folder costs one look at the folder.
 std::string host_path(const std::string& dos_path);
 
+// A text that is the same for every spelling of one file's path and differs
+// between files, to tell whether two paths name one file: the host path on a
+// POSIX host; on Windows the full path with long names, upper-cased, as the
+// file system ignores case.
+std::string file_identity(const std::string& dos_path);
+
 // The pieces of a path by the rule of the runtime's `_splitpath`: drive is
 // the letter and colon when the colon is the second character; dir runs up to
 // and including the last `\` or `/`; ext is the rest from its last dot; fname
