@@ -150,6 +150,7 @@ class WineDrives {
         release();
         throw std::runtime_error("cannot map " + link + " to " + target);
       }
+      made_.push_back(link);
     }
   }
   ~WineDrives() { release(); }
@@ -158,12 +159,14 @@ class WineDrives {
 
  private:
   void release() {
-    for (const auto& drive : drives_) unlink(drive.first.c_str());
+    for (const std::string& link : made_) unlink(link.c_str());
+    made_.clear();
     if (lock_fd_ >= 0) close(lock_fd_);
     lock_fd_ = -1;
   }
 
   std::vector<std::pair<std::string, std::string>> drives_;  // link, directory
+  std::vector<std::string> made_;                            // links made, under the lock
   int lock_fd_ = -1;
 };
 
