@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRepetitions = 200;
+constexpr int kKills = 200;
 
 child::Result run_job(const generated::Bbs& bbs, const std::vector<std::string>& args,
                       long long kill_after_us = -1) {
@@ -35,32 +35,30 @@ TEST(CrashE2E, KilledRunsNeitherLoseNorDoubleADownload) {
   bbs.write_log(20);
   run_job(bbs, {"-m", "-i"});
   bbs.check(1, false, "first run");
-  // How long each job takes here (with a few new transfers), to spread the
-  // kills over its run.
-  auto duration_us = [&bbs](const std::vector<std::string>& job) {
-    bbs.write_log(3);
-    const auto start = std::chrono::steady_clock::now();
-    run_job(bbs, job);
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-  };
-  const long long count_us = duration_us({"-m"});
-  const long long maintain_us = duration_us({"-m", "-i"});
-  bbs.check(1, false, "timed runs");
 
-  int killed = 0, completed_by_journal = 0;
-  for (int rep = 0; rep < kRepetitions && !HasFailure(); ++rep) {
-    const std::string when = "repetition " + std::to_string(rep);
+  // How long each job takes here, learnt from the runs that ended before
+  // their kill, to spread the kills over a run.
+  long long run_us[2] = {200000, 200000};
+  int killed = 0, attempts = 0, completed_by_journal = 0;
+  while (killed < kKills && attempts < 3 * kKills && !HasFailure()) {
+    const int kind = attempts % 2;  // -m, or -m -i
+    const std::string when = "attempt " + std::to_string(attempts++);
     bbs.write_log(3);  // the mailer appends
     const std::vector<std::string> job =
-        rep % 2 == 0 ? std::vector<std::string>{"-m"} : std::vector<std::string>{"-m", "-i"};
-    const long long run_us = rep % 2 == 0 ? count_us : maintain_us;
+        kind == 0 ? std::vector<std::string>{"-m"} : std::vector<std::string>{"-m", "-i"};
     // The files are replaced near the end of a job: the kills fall into its
     // later part, where the moves and the journal are.
     const long long kill_at =
-        run_us * 3 / 10 + static_cast<long long>(random() % (run_us * 7 / 10 + 1));
-    if (run_job(bbs, job, kill_at).killed) ++killed;
+        run_us[kind] * 3 / 10 + static_cast<long long>(random() % (run_us[kind] * 7 / 10 + 1));
+    const auto start = std::chrono::steady_clock::now();
+    if (run_job(bbs, job, kill_at).killed) {
+      ++killed;
+    } else {
+      run_us[kind] = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count() /
+                     2;
+    }
     bbs.check(1, true, when + ", after the kill");
 
     const child::Result next = run_job(bbs, {"-m"});
@@ -69,9 +67,9 @@ TEST(CrashE2E, KilledRunsNeitherLoseNorDoubleADownload) {
     bbs.check(1, false, when + ", after the next run");
     EXPECT_FALSE(e2e::exists(bbs.file("logs/BINK.SNP.JNL"))) << when;
   }
-  std::printf("%d runs killed of %d, %d completed by the journal (runs of %lld and %lld us)\n",
-              killed, kRepetitions, completed_by_journal, count_us, maintain_us);
-  EXPECT_GT(killed, kRepetitions / 2);
+  std::printf("%d runs killed in %d attempts, %d completed by the journal\n", killed, attempts,
+              completed_by_journal);
+  EXPECT_GE(killed, kKills);
 }
 
 }  // namespace
