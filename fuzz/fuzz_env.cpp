@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "areas/area_list.h"
 #include "config/config.h"
@@ -17,8 +18,11 @@ namespace {
 
 const std::string& scratch() {
   static const std::string dir = [] {
-    char name[] = "/tmp/tly-fuzz-XXXXXX";
-    const char* made = mkdtemp(name);
+    // Under TMPDIR when set (the CI script removes it afterwards).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tly-fuzz-XXXXXX";
+    const char* made = mkdtemp(&pattern[0]);
     if (made == nullptr || chdir(made) != 0) abort();
     return std::string(made);
   }();
