@@ -27,7 +27,7 @@ const char* const kMissing = "<missing>";
 const char* const kFakeTime = "2025-06-15 12:00:00";
 const char* const kLogTime = " 15 Jun 12:00:00 TLY  ";
 
-// A BBS whose drive C: is the temporary directory: two areas with
+// A BBS whose drive F: is the temporary directory: two areas with
 // catalogues (one in the download folder, one named by the area file in
 // another folder) and one whose catalogue is missing; the mailer's log with
 // its snapshot, and a configured log that does not exist.
@@ -39,9 +39,9 @@ class CountBbs {
   };
 
   CountBbs() {
-    area_dat_ = fixtures::area_v2_record("Utilities", "C:\\FILES\\UTIL\\", "") +
-                fixtures::area_v2_record("Games", "C:\\FILES\\GAMES\\", "C:\\LISTS\\GAMES.BBS") +
-                fixtures::area_v2_record("Missing", "C:\\FILES\\MISS\\", "");
+    area_dat_ = fixtures::area_v2_record("Utilities", "F:\\FILES\\UTIL\\", "") +
+                fixtures::area_v2_record("Games", "F:\\FILES\\GAMES\\", "F:\\LISTS\\GAMES.BBS") +
+                fixtures::area_v2_record("Missing", "F:\\FILES\\MISS\\", "");
     e2e::make_dirs(file("files/util"));
     e2e::make_dirs(file("files/games"));
     e2e::make_dirs(file("files/miss"));
@@ -49,6 +49,9 @@ class CountBbs {
     e2e::make_dirs(file("lists"));
   }
 
+  void add_area(const std::string& name, const std::string& path, const std::string& filesbbs) {
+    area_dat_ += fixtures::area_v2_record(name, path, filesbbs);
+  }
   std::string file(const std::string& relative) const { return dir_.file(relative); }
   std::string read(const std::string& relative) const { return e2e::read_file(file(relative)); }
   void write(const std::string& relative, const std::string& bytes) const {
@@ -67,7 +70,7 @@ class CountBbs {
   std::vector<std::pair<std::string, std::string>> env() const {
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
-    return {{"TLY_DRIVE_C", dir_.path()}, {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
+    return {{"TLY_DRIVE_F", dir_.path()}, {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
   }
 
   // `program -m` under the fixed clock.
@@ -134,9 +137,9 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
 
   std::vector<std::string> log = {
       "  14 Dec 19:40:00 BINK Begin, BinkleyTerm 2.60",
-      "+ 14 Dec 19:41:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP",
-      "+ 14 Dec 19:41:01.25 BINK Sent-Z: c:\\files\\util\\bar.zip",
-      "  14 Dec 19:41:02 BINK Hydra: Sent C:\\FILES\\UTIL\\FOO.ZIP (1000b)",
+      "+ 14 Dec 19:41:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP",
+      "+ 14 Dec 19:41:01.25 BINK Sent-Z: f:\\files\\util\\bar.zip",
+      "  14 Dec 19:41:02 BINK Hydra: Sent F:\\FILES\\UTIL\\FOO.ZIP (1000b)",
       "  a line without time",
   };
   const char* ignored[] = {".PKT", ".TIC", ".RSP", ".REQ", ".CUT", ".HUT", ".mo3",
@@ -144,19 +147,19 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   int second = 10;
   for (const char* ext : ignored)
     log.push_back("+ 14 Dec 19:42:" + std::to_string(second++) +
-                  " BINK Sent-Z: C:\\FILES\\UTIL\\X" + ext);
+                  " BINK Sent-Z: F:\\FILES\\UTIL\\X" + ext);
   const std::vector<std::string> tail = {
-      "+ 14 Dec 19:43:00 BINK Janus: Sent C:\\FILES\\UTIL\\FOO.ZIP",
-      "+ 14 Dec 19:43:01 MAX  DL-Z: C:\\ELSEWHERE\\NOAREA.ZIP",
-      "+ 14 Dec 19:43:02 MAX  DL-Z: C:\\FILES\\MISS\\GONE.ZIP",
-      "+ 14 Dec 19:43:03 MAX  DL-Z: C:\\FILES\\GAMES\\DOOM.ZIP",
-      "+ 14 Dec 19:44:00 BINK Sent-Z: C:\\FILES\\UTIL\\TICKED.ZIP",
-      "+ 14 Dec 19:44:01 BINK Sent-Z: C:\\FILES\\IN\\TICKED.TIC",
-      "+ 14 Dec 19:44:02 MAX  DL-Z: C:\\FILES\\UTIL\\NOTHERE.ZIP",
+      "+ 14 Dec 19:43:00 BINK Janus: Sent F:\\FILES\\UTIL\\FOO.ZIP",
+      "+ 14 Dec 19:43:01 MAX  DL-Z: F:\\ELSEWHERE\\NOAREA.ZIP",
+      "+ 14 Dec 19:43:02 MAX  DL-Z: F:\\FILES\\MISS\\GONE.ZIP",
+      "+ 14 Dec 19:43:03 MAX  DL-Z: F:\\FILES\\GAMES\\DOOM.ZIP",
+      "+ 14 Dec 19:44:00 BINK Sent-Z: F:\\FILES\\UTIL\\TICKED.ZIP",
+      "+ 14 Dec 19:44:01 BINK Sent-Z: F:\\FILES\\IN\\TICKED.TIC",
+      "+ 14 Dec 19:44:02 MAX  DL-Z: F:\\FILES\\UTIL\\NOTHERE.ZIP",
       "+ 14 Dec 19:44:03 MAX  DL-Z:",
   };
   log.insert(log.end(), tail.begin(), tail.end());
-  bbs.write("logs/bink.log", crlf(log) + "+ 14 Dec 19:45:00 MAX  DL-Z: C:\\FILES\\UTIL\\LAST.ZIP");
+  bbs.write("logs/bink.log", crlf(log) + "+ 14 Dec 19:45:00 MAX  DL-Z: F:\\FILES\\UTIL\\LAST.ZIP");
 
   // First run: no snapshot yet; the last line is not complete.
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
@@ -168,8 +171,8 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
                 "+ Found 23 possible download(s)", ": Download [01] FOO.ZIP <Utilities>",
                 ": Download [06] BAR.ZIP <Utilities>", ": Download [02] FOO.ZIP <Utilities>",
                 ": Download [03] FOO.ZIP <Utilities>", ": No valid filearea found for NOAREA.ZIP ",
-                ": Path C:\\FILES\\MISS\\ not valid"});
-  error(first, "C:\\FILES\\GAMES\\DOOM.ZIP: No such file or directory");
+                ": Path F:\\FILES\\MISS\\ not valid"});
+  error(first, "F:\\FILES\\GAMES\\DOOM.ZIP: No such file or directory");
   first.insert(first.end(),
                {": Download [10] DOOM.ZIP <Games>", ": TICed    [04] TICKED.ZIP <Utilities>",
                 "- File NOTHERE.ZIP not found", "+ Processing complete"});
@@ -197,7 +200,7 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   // Second run: the last line got its line end and one more transfer came;
   // only these two count.
   bbs.append("logs/bink.log",
-             "\r\n" + crlf({"+ 14 Dec 19:46:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP"}));
+             "\r\n" + crlf({"+ 14 Dec 19:46:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
   std::vector<std::string> second_run = startup();
   second_run.insert(second_run.end(),
@@ -216,7 +219,7 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   EXPECT_EQ(bbs.read("lists/games.bbs"), crlf({"DOOM.ZIP     [10] Shooter"}));
   EXPECT_EQ(bbs.read("lists/GAMESFILES.SAV"), crlf({"DOOM.ZIP [09] Shooter"}));
   EXPECT_EQ(bbs.read("logs/BINK.SNP"),
-            crlf({"+ 14 Dec 19:46:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP"}));
+            crlf({"+ 14 Dec 19:46:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
   EXPECT_EQ(bbs.read("DL.STA"), stats_first + stats_line("19 45 00", 50, "LAST.ZIP", "Utilities") +
                                     stats_line("19 46 00", 1000, "FOO.ZIP", "Utilities"));
 
@@ -225,7 +228,25 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   EXPECT_EQ(bbs.log().back(), "+ Processing complete");
   EXPECT_EQ(bbs.log()[bbs.log().size() - 2], "+ Found 0 possible download(s)");
   EXPECT_EQ(bbs.read("logs/BINK.SNP"),
-            crlf({"+ 14 Dec 19:46:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP"}));
+            crlf({"+ 14 Dec 19:46:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
+}
+
+// Two areas name one catalogue in two spellings: it is one catalogue, and the
+// transfers into both count.
+TEST(CountSpellingE2E, OneCatalogueNamedInTwoSpellingsKeepsEveryCount) {
+  for (const std::string& program : {e2e::tly32_exe(), e2e::tly2_exe()}) {
+    SCOPED_TRACE(program);
+    CountBbs bbs;
+    bbs.add_area("Mirror", "F:\\FILES\\MIRROR\\", "F:/FILES/UTIL/FILES.BBS");
+    bbs.config = {"LOGFILE .\\LOGS\\BINK.LOG", "SNAPSHOT .\\LOGS\\BINK.SNP"};
+    bbs.write("files/util/files.bbs", crlf({"FOO.ZIP x", "BAR.ZIP y"}));
+    bbs.write("logs/bink.log", crlf({"+ 14 Dec 19:41:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP",
+                                     "+ 14 Dec 19:42:00 MAX  DL-Z: F:\\FILES\\MIRROR\\BAR.ZIP",
+                                     "+ 14 Dec 19:43:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
+    ASSERT_EQ(bbs.run(program).status, 0);
+    EXPECT_EQ(bbs.read("files/util/files.bbs"),
+              crlf({"FOO.ZIP      [02] x", "BAR.ZIP      [01] y"}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountE2E,
@@ -269,9 +290,9 @@ TEST(CountTicE2E, TicBeforeOrAfterTheFileCountedOrIgnored) {
                   std::string("TIC_BEFORE_FILE ") + c.before,
                   std::string("IGNORE_TICDOWN ") + c.ignore};
     bbs.write("files/util/files.bbs", crlf({"FOO.ZIP x", "BAR.ZIP [05] y"}));
-    bbs.write("logs/bink.log", crlf({"+ 14 Dec 19:41:00 BINK Sent-Z: C:\\FILES\\UTIL\\FOO.ZIP",
-                                     "+ 14 Dec 19:41:01 BINK Sent-Z: C:\\FILES\\IN\\FOO.TIC",
-                                     "+ 14 Dec 19:41:02 BINK Sent-Z: C:\\FILES\\UTIL\\BAR.ZIP"}));
+    bbs.write("logs/bink.log", crlf({"+ 14 Dec 19:41:00 BINK Sent-Z: F:\\FILES\\UTIL\\FOO.ZIP",
+                                     "+ 14 Dec 19:41:01 BINK Sent-Z: F:\\FILES\\IN\\FOO.TIC",
+                                     "+ 14 Dec 19:41:02 BINK Sent-Z: F:\\FILES\\UTIL\\BAR.ZIP"}));
     ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
     std::vector<std::string> log = bbs.log();
     ASSERT_GE(log.size(), 3u);
@@ -301,7 +322,7 @@ int run_with_file_size_limit(const CountBbs& bbs, const std::string& program, rl
   bbs.prepare();
   child::Options options;
   options.dir = bbs.file("");
-  options.env = {{"TLY_DRIVE_C", bbs.file("")}};
+  options.env = {{"TLY_DRIVE_F", bbs.file("")}};
   options.file_size_limit = static_cast<long long>(limit);
   return child::run(program, {"-m"}, options).status;
 }
@@ -315,13 +336,13 @@ void write_alternating_bbs(CountBbs& bbs, const std::string& games_catalogue) {
   bbs.write("lists/games.bbs", games_catalogue);
   bbs.write("files/util/FOO.ZIP", "f");
   bbs.write("files/games/DOOM.ZIP", "d");
-  bbs.write("logs/bink.log", crlf({"+ 14 Dec 19:41:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP",
+  bbs.write("logs/bink.log", crlf({"+ 14 Dec 19:41:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP",
                                    "  14 Dec 19:41:30 BINK Session",
-                                   "+ 14 Dec 19:42:00 MAX  DL-Z: C:\\FILES\\GAMES\\DOOM.ZIP",
-                                   "+ 14 Dec 19:43:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP",
-                                   "+ 14 Dec 19:44:00 MAX  DL-Z: C:\\FILES\\GAMES\\DOOM.ZIP",
-                                   "+ 14 Dec 19:45:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP"}));
-  bbs.write("logs/max.log", crlf({"+ 14 Dec 19:50:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP"}));
+                                   "+ 14 Dec 19:42:00 MAX  DL-Z: F:\\FILES\\GAMES\\DOOM.ZIP",
+                                   "+ 14 Dec 19:43:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP",
+                                   "+ 14 Dec 19:44:00 MAX  DL-Z: F:\\FILES\\GAMES\\DOOM.ZIP",
+                                   "+ 14 Dec 19:45:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
+  bbs.write("logs/max.log", crlf({"+ 14 Dec 19:50:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
 }
 
 void expect_all_counted_once(const CountBbs& bbs) {
@@ -329,9 +350,9 @@ void expect_all_counted_once(const CountBbs& bbs) {
   EXPECT_EQ(counter_of(bbs.read("lists/games.bbs"), "DOOM.ZIP"), 2);
   EXPECT_EQ(count_lines(bbs.read("DL.STA")), 6u);
   EXPECT_EQ(bbs.read("logs/BINK.SNP"),
-            crlf({"+ 14 Dec 19:45:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP"}));
+            crlf({"+ 14 Dec 19:45:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
   EXPECT_EQ(bbs.read("logs/MAX.SNP"),
-            crlf({"+ 14 Dec 19:50:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP"}));
+            crlf({"+ 14 Dec 19:50:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
   for (const char* left : {"files/util/FILESFILES.NEW", "lists/GAMESFILES.NEW"})
     EXPECT_FALSE(e2e::exists(bbs.file(left))) << left;
 }
@@ -354,8 +375,8 @@ TEST(CountFailureE2E, BackupNameTakenByADirectoryStopsAtTheAreasFirstTransfer) {
   EXPECT_EQ(
       std::vector<std::string>(log.end() - 5, log.end()),
       (std::vector<std::string>{
-          ": Download [11] FOO.ZIP <Utilities>", "- C:\\LISTS\\GAMESFILES.SAV: Is a directory", "",
-          "- Error accessing File C:\\LISTS\\GAMES.BBS", "+ Processing complete"}));
+          ": Download [11] FOO.ZIP <Utilities>", "- F:\\LISTS\\GAMESFILES.SAV: Is a directory", "",
+          "- Error accessing File F:\\LISTS\\GAMES.BBS", "+ Processing complete"}));
 
   // Repaired: the next run counts the rest, nothing twice.
   std::remove(bbs.file("lists/GAMESFILES.SAV").c_str());
@@ -382,8 +403,8 @@ TEST(CountFailureE2E, FileSizeLimitBelowACatalogueLeavesItWholeAndCountsTheRestL
   EXPECT_EQ(bbs.read("logs/MAX.SNP"), kMissing);
   const std::vector<std::string> log = bbs.log();
   EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-            (std::vector<std::string>{"- C:\\LISTS\\GAMESFILES.NEW: File too large", "",
-                                      "- Error accessing File C:\\LISTS\\GAMES.BBS",
+            (std::vector<std::string>{"- F:\\LISTS\\GAMESFILES.NEW: File too large", "",
+                                      "- Error accessing File F:\\LISTS\\GAMES.BBS",
                                       "+ Processing complete"}));
 
   ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
@@ -432,7 +453,7 @@ TEST(CountConcurrencyE2E, LinesAppendedDuringARunAreCountedOnceOverTwoRuns) {
   std::string initial;
   for (int i = 0; i < kInitial; ++i)
     initial +=
-        "+ 14 Dec 19:41:00 MAX  DL-Z: C:\\FILES\\UTIL\\FOO.ZIP #" + std::to_string(i) + "\r\n";
+        "+ 14 Dec 19:41:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP #" + std::to_string(i) + "\r\n";
   bbs.write("logs/bink.log", initial);
   bbs.prepare();
 
@@ -442,7 +463,7 @@ TEST(CountConcurrencyE2E, LinesAppendedDuringARunAreCountedOnceOverTwoRuns) {
     if (log == nullptr) _exit(1);
     for (int i = kInitial; i < kInitial + kAppended; ++i) {
       const std::string line =
-          "+ 14 Dec 19:42:00 BINK Sent-Z: C:\\FILES\\UTIL\\FOO.ZIP #" + std::to_string(i) + "\r\n";
+          "+ 14 Dec 19:42:00 BINK Sent-Z: F:\\FILES\\UTIL\\FOO.ZIP #" + std::to_string(i) + "\r\n";
       const size_t half = line.size() / 2;
       std::fwrite(line.data(), 1, half, log);
       std::fflush(log);
@@ -463,7 +484,7 @@ TEST(CountConcurrencyE2E, LinesAppendedDuringARunAreCountedOnceOverTwoRuns) {
   ASSERT_EQ(e2e::run(e2e::tly32_exe(), {"-m"}, bbs.file(""), bbs.env()).status, 0);
   EXPECT_EQ(counter_of(bbs.read("files/util/files.bbs"), "FOO.ZIP"), kInitial + kAppended);
   EXPECT_EQ(bbs.read("logs/BINK.SNP"),
-            crlf({"+ 14 Dec 19:42:00 BINK Sent-Z: C:\\FILES\\UTIL\\FOO.ZIP #" +
+            crlf({"+ 14 Dec 19:42:00 BINK Sent-Z: F:\\FILES\\UTIL\\FOO.ZIP #" +
                   std::to_string(kInitial + kAppended - 1)}));
 }
 

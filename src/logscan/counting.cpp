@@ -60,7 +60,8 @@ class CatalogueSet {
  private:
   const std::string& host_of(const std::string& path) {
     auto it = host_paths_.find(path);
-    if (it == host_paths_.end()) it = host_paths_.emplace(path, platform::host_path(path)).first;
+    if (it == host_paths_.end())
+      it = host_paths_.emplace(path, platform::file_identity(path)).first;
     return it->second;
   }
 
@@ -149,12 +150,12 @@ class Counter {
     // backup holds the state before the latest pass over any of them.
     std::unordered_map<std::string, size_t> latest_by_backup;
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      const std::string host = platform::host_path(attempt.touched[t].backup_path);
+      const std::string host = platform::file_identity(attempt.touched[t].backup_path);
       auto it = latest_by_backup.emplace(host, t).first;
       if (attempt.touched[it->second].latest < attempt.touched[t].latest) it->second = t;
     }
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      const std::string host = platform::host_path(attempt.touched[t].backup_path);
+      const std::string host = platform::file_identity(attempt.touched[t].backup_path);
       attempt.touched[t].writes_backup = latest_by_backup[host] == t;
     }
     return attempt;
