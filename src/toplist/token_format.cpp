@@ -30,15 +30,15 @@ std::string format_number(int32_t n, int32_t width, bool left_justify) {
 
 }  // namespace
 
-void Format_Token(const std::string& token_text, Token_Spec& spec) {
-  spec = Token_Spec{};
+void Format_Token(const std::string& token_text, Token_Spec& token) {
+  token = Token_Spec{};
   size_t pos = 0;
   if (pos < token_text.size() && token_text[pos] == '-') {
-    spec.left_justify = true;
+    token.left_justify = true;
     ++pos;
   }
   if (pos < token_text.size() && token_text[pos] == '0') {
-    spec.zero_pad = true;
+    token.zero_pad = true;
     ++pos;
   }
   // The whole run of digits is the width, held at the widest formatted value.
@@ -48,20 +48,20 @@ void Format_Token(const std::string& token_text, Token_Spec& spec) {
     if (width > kMaxTokenWidth) width = kMaxTokenWidth;
     ++pos;
   }
-  spec.width = static_cast<int32_t>(width);
-  spec.name = token_text.substr(pos);
+  token.width = static_cast<int32_t>(width);
+  token.name = token_text.substr(pos);
 }
 
-void Replace_Token_Text(Token_Spec& spec) {
+void Replace_Token_Text(Token_Spec& token) {
   std::string value;
-  Get_Replacement(spec.name, value);
-  if (spec.width > 0 && static_cast<int64_t>(value.size()) > spec.width) {
-    value.resize(static_cast<size_t>(spec.width));
+  Get_Replacement(token.name, value);
+  if (token.width > 0 && static_cast<int64_t>(value.size()) > token.width) {
+    value.resize(static_cast<size_t>(token.width));
   }
-  if (spec.zero_pad) {
-    spec.text = format_number(uti_atoi(value), spec.width, spec.left_justify);
+  if (token.zero_pad) {
+    token.text = format_number(uti_atoi(value), token.width, token.left_justify);
   } else {
-    spec.text = pad(value, spec.width, spec.left_justify);
+    token.text = pad(value, token.width, token.left_justify);
   }
 }
 
@@ -78,10 +78,10 @@ void Match_Tokens(std::string& line) {
       open = true;
       open_at = i;
     } else if (c == '$') {
-      Token_Spec spec;
-      Format_Token(line.substr(open_at + 1, i - open_at - 1), spec);
-      Replace_Token_Text(spec);
-      result += spec.text;  // inserted values are never scanned
+      Token_Spec token;
+      Format_Token(line.substr(open_at + 1, i - open_at - 1), token);
+      Replace_Token_Text(token);
+      result += token.text;  // inserted values are never scanned
       open = false;
     } else if (!open) {
       result += c;

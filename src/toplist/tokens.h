@@ -34,10 +34,10 @@ int Get_Replace_Value(const std::string& name, std::string& value);
 void Get_Replacement(const std::string& name, std::string& value);
 
 // Reads flags, width and name from the text between the two '$'.
-void Format_Token(const std::string& token_text, Token_Spec& spec);
+void Format_Token(const std::string& token_text, Token_Spec& token);
 
-// Looks the token's value up and stores it, formatted, in `spec.text`.
-void Replace_Token_Text(Token_Spec& spec);
+// Looks the token's value up and stores it, formatted, in `token.text`.
+void Replace_Token_Text(Token_Spec& token);
 
 // Replaces every token of the line in place.
 void Match_Tokens(std::string& line);

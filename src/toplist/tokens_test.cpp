@@ -72,17 +72,17 @@ TEST_F(TokensTest, WidthsFlagsAndNames) {
 }
 
 TEST_F(TokensTest, TokenTextIsReadInOrder) {
-  Token_Spec spec;
-  Format_Token("-012TOP NAME", spec);
-  EXPECT_TRUE(spec.left_justify);
-  EXPECT_TRUE(spec.zero_pad);
-  EXPECT_EQ(spec.width, 12);
-  EXPECT_EQ(spec.name, "TOP NAME");
-  Format_Token("0-5X", spec);
-  EXPECT_FALSE(spec.left_justify);
-  EXPECT_TRUE(spec.zero_pad);
-  EXPECT_EQ(spec.width, 0);
-  EXPECT_EQ(spec.name, "-5X");
+  Token_Spec token;
+  Format_Token("-012TOP NAME", token);
+  EXPECT_TRUE(token.left_justify);
+  EXPECT_TRUE(token.zero_pad);
+  EXPECT_EQ(token.width, 12);
+  EXPECT_EQ(token.name, "TOP NAME");
+  Format_Token("0-5X", token);
+  EXPECT_FALSE(token.left_justify);
+  EXPECT_TRUE(token.zero_pad);
+  EXPECT_EQ(token.width, 0);
+  EXPECT_EQ(token.name, "-5X");
 }
 
 TEST_F(TokensTest, SettingTwiceKeepsOneValue) {
