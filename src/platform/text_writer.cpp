@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/checked_write.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -12,20 +13,7 @@ TextWriter::~TextWriter() {
 }
 
 bool TextWriter::write(std::string_view bytes) {
-  if (file_ == nullptr) {
-    if (ok_) error_ = EBADF;
-    ok_ = false;
-  }
-  if (!ok_) {
-    errno = error_;
-    return false;
-  }
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    ok_ = false;
-    error_ = errno != 0 ? errno : EIO;
-    return false;
-  }
-  return true;
+  return checked_write(file_, bytes, ok_, error_);
 }
 
 bool TextWriter::write_line(std::string_view line) {
