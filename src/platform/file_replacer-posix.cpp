@@ -89,21 +89,21 @@ bool FileReplacer::begin(const std::string& dos_path) {
   return true;
 }
 
-bool FileReplacer::commit() {
-  auto fail = [this](int err) {
-    abort();
-    errno = err != 0 ? err : EIO;
-    return false;
-  };
+bool FileReplacer::finish_temporary(bool sync) {
   if (file_ == nullptr) return fail(ok_ ? EBADF : error_);
   if (!ok_) return fail(error_);
   if (std::fflush(file_) != 0) return fail(errno);
   const int fd = fileno(file_);
-  if (::fsync(fd) != 0) return fail(errno);
+  if (sync && ::fsync(fd) != 0) return fail(errno);
   if (::fchmod(fd, permissions_for(target_host_)) != 0) return fail(errno);
   const int close_result = std::fclose(file_);
   file_ = nullptr;
   if (close_result != 0) return fail(errno);
+  return true;
+}
+
+bool FileReplacer::commit() {
+  if (!finish_temporary(true)) return false;
   host::prepare_change(target_host_);
   if (::rename(temp_host_.c_str(), target_host_.c_str()) != 0) return fail(errno);
   host::note_removed(temp_host_);
@@ -114,18 +114,7 @@ bool FileReplacer::commit() {
 }
 
 bool FileReplacer::prepare(std::string* temp_host, std::string* target_host) {
-  auto fail = [this](int err) {
-    abort();
-    errno = err != 0 ? err : EIO;
-    return false;
-  };
-  if (file_ == nullptr) return fail(ok_ ? EBADF : error_);
-  if (!ok_) return fail(error_);
-  if (std::fflush(file_) != 0) return fail(errno);
-  if (::fchmod(fileno(file_), permissions_for(target_host_)) != 0) return fail(errno);
-  const int close_result = std::fclose(file_);
-  file_ = nullptr;
-  if (close_result != 0) return fail(errno);
+  if (!finish_temporary(false)) return false;
   *temp_host = absolute(temp_host_);
   *target_host = absolute(target_host_);
   // The file is the caller's now: the replacer no longer removes it.

@@ -104,36 +104,26 @@ bool FileReplacer::begin(const std::string& dos_path) {
   return true;
 }
 
-bool FileReplacer::commit() {
-  auto fail = [this](int err) {
-    abort();
-    errno = err != 0 ? err : EIO;
-    return false;
-  };
+bool FileReplacer::finish_temporary(bool sync) {
   if (file_ == nullptr) return fail(ok_ ? EBADF : error_);
   if (!ok_) return fail(error_);
   if (std::fflush(file_) != 0) return fail(errno);
-  if (_commit(_fileno(file_)) != 0) return fail(errno);
+  if (sync && _commit(_fileno(file_)) != 0) return fail(errno);
   const int close_result = std::fclose(file_);
   file_ = nullptr;
   if (close_result != 0) return fail(errno);
+  return true;
+}
+
+bool FileReplacer::commit() {
+  if (!finish_temporary(true)) return false;
   if (!move_into_place(temp_host_, target_host_)) return fail(errno);
   temp_host_.clear();
   return true;
 }
 
 bool FileReplacer::prepare(std::string* temp_host, std::string* target_host) {
-  auto fail = [this](int err) {
-    abort();
-    errno = err != 0 ? err : EIO;
-    return false;
-  };
-  if (file_ == nullptr) return fail(ok_ ? EBADF : error_);
-  if (!ok_) return fail(error_);
-  if (std::fflush(file_) != 0) return fail(errno);
-  const int close_result = std::fclose(file_);
-  file_ = nullptr;
-  if (close_result != 0) return fail(errno);
+  if (!finish_temporary(false)) return false;
   // Full paths, so that a journal names the files whatever the working
   // directory of a later run.
   *temp_host = host::full_path(temp_host_);

@@ -12,6 +12,12 @@ FileReplacer::~FileReplacer() {
   abort();
 }
 
+bool FileReplacer::fail(int err) {
+  abort();
+  errno = err != 0 ? err : EIO;
+  return false;
+}
+
 bool FileReplacer::write(std::string_view bytes) {
   return checked_write(file_, bytes, ok_, error_);
 }

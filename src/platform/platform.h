@@ -192,6 +192,12 @@ class FileReplacer {
   bool prepare(std::string* temp_host, std::string* target_host);
 
  private:
+  // Ends a failed commit or prepare: the temporary file goes, `err` (or EIO)
+  // stays in errno, the result is false.
+  bool fail(int err);
+  // Checks the writes, flushes and closes the temporary file (false through
+  // fail() on any error); `sync` also flushes it to disk.
+  bool finish_temporary(bool sync);
   std::FILE* file_ = nullptr;
   std::string target_host_, temp_host_;
   bool ok_ = true;
