@@ -26,7 +26,7 @@ const std::vector<area_rec> kSampleAreas = {
 };
 
 TEST(AreaDatV2, ReadsAreasInFileOrderAndLogsDivisionsWithDebug) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string path = env.write("AREA.DAT", sample_area_file());
   DEBUG_V = "1";
   uti_add_to_list(translist, std::string("CD"));
@@ -51,7 +51,7 @@ TEST(AreaDatV2, ReadsAreasInFileOrderAndLogsDivisionsWithDebug) {
 }
 
 TEST(AreaDatV2, WithoutDebugOnlyTheReadingAndTheCountAreLogged) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string path = env.write("AREA.DAT", sample_area_file());
   uti_add_to_list(translist, std::string("CD"));
 
@@ -63,7 +63,7 @@ TEST(AreaDatV2, WithoutDebugOnlyTheReadingAndTheCountAreLogged) {
 }
 
 TEST(AreaDatV2, EmptyAndMissingFilesGiveNoAreas) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string empty = env.write("EMPTY.DAT", "");
   EXPECT_EQ(tly_read_area_dat_v2(empty), 0);
   std::string missing = empty + ".MISSING";
@@ -81,7 +81,7 @@ TEST(AreaDatV2, EmptyAndMissingFilesGiveNoAreas) {
 // Texts without terminator end with their field; an incomplete last record
 // is not used.
 TEST(AreaDatV2, BadRecordsAreReadOnlyAsFarAsTheyGo) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string unterminated(fixtures::kAreaRecordSize, 'a');
   std::string incomplete = area_v2_record("Cut", "C:\\CUT\\", "").substr(0, 700);
   std::string path = env.write("AREA.DAT", unterminated + incomplete);

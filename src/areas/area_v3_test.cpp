@@ -10,7 +10,7 @@ namespace {
 using fixtures::AreaV3;
 
 TEST(AreaDatV3, SkipsLongHeadersAndOverrideRecords) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   DEBUG_V = "1";
   uti_add_to_list(translist, std::string("CD"));
   std::string path = env.write("FAREA.DAT", fixtures::area_v3_file({
@@ -44,7 +44,7 @@ TEST(AreaDatV3, SkipsLongHeadersAndOverrideRecords) {
 }
 
 TEST(AreaDatV3, FileHeaderAloneOrMissingFileGiveNoAreas) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string header_only = env.write("FAREA.DAT", "\xFF\x01\x02\x03");
   EXPECT_EQ(tly_read_area_dat_v3(header_only), 0);
   EXPECT_EQ(tly_read_area_dat_v3(header_only + ".MISSING"), 0);
@@ -61,7 +61,7 @@ TEST(AreaDatV3, FileHeaderAloneOrMissingFileGiveNoAreas) {
 // texts (not the previous area's), and an area that the file holds only in
 // part is not used.
 TEST(AreaDatV3, BadAreasAreReadOnlyAsFarAsTheyGo) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string outside = fixtures::area_v3({"Name", "C:\\P\\", ""});
   fixtures::put_u16(outside, 10, 500);
   fixtures::put_u16(outside, 12, 0xFFFF);

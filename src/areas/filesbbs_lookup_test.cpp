@@ -19,7 +19,7 @@ struct LookupCase {
 };
 
 TEST(GetFilesbbs, FindsTheFirstAreaWithTheFilesDirectory) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string area_dat = env.write(
       "AREA.DAT", area_v2_record("Files", "C:\\FILES\\", "") +
                       area_v2_record("Utils", "C:\\FILES\\UTILS\\", "C:\\CAT\\UTILS.BBS") +
@@ -54,7 +54,7 @@ TEST(GetFilesbbs, FindsTheFirstAreaWithTheFilesDirectory) {
 }
 
 TEST(GetFilesbbs, LogsTheAreaWithDebugAndFollowsAListChangedByHand) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   uti_add_to_list(area_list, area_rec{"C:\\ONE\\", "", "One"});
   tly_area_list_changed();
   std::string filesbbs, area, areapath;
@@ -71,7 +71,7 @@ TEST(GetFilesbbs, LogsTheAreaWithDebugAndFollowsAListChangedByHand) {
 }
 
 TEST(SearchMaxfiles, FallsBackOnTheIndexWithSeekMaxfiles) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   // The index names records of the 2.xx area file; the area list stays empty.
   AREA_DAT_V = env.write("AREA.DAT", fixtures::division_begin_v2("Div", "A division") +
                                          area_v2_record("Index area", "c:\\idx\\", "") +
@@ -113,7 +113,7 @@ TEST(SearchMaxfiles, FallsBackOnTheIndexWithSeekMaxfiles) {
 }
 
 TEST(SearchMaxfiles, MissingIndexOrAreaFileIsReportedAndNotFound) {
-  AreaTestEnv env;
+  UnitTestEnv env;
   std::string filesbbs, area, areapath;
   MAXFILES_V = env.write("MAXFILES.IDX", fixtures::idx_record("A.ZIP", 0)) + ".MISSING";
   AREA_DAT_V = env.write("AREA.DAT", area_v2_record("A", "C:\\A\\", ""));

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "e2e_util.h"
-#include "logscan/logscan_test_env.h"
 #include "platform/platform.h"
+#include "unit_test_env.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class ReplaceBatchTest : public ::testing::Test {
     for (const auto& move : moves) text += move.first + "\r\n" + env_.path(move.second) + "\r\n";
     return text + "END\r\n";
   }
-  LogscanTestEnv env_;
+  UnitTestEnv env_;
 };
 
 TEST_F(ReplaceBatchTest, CommitReplacesEveryFileAndLeavesNoJournal) {

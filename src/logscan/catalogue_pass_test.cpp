@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "e2e_util.h"
 #include "logscan/entry.h"
-#include "logscan/logscan_test_env.h"
+#include "unit_test_env.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<std::string> texts(const std::vector<HeldMessage>& messages) {
 }
 
 TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPass) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   // The last line has no line end, and a ^Z closes the file.
   std::string bytes = crlf(kCatalogue);
   bytes.resize(bytes.size() - 2);
@@ -80,7 +80,7 @@ TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPa
 }
 
 TEST(CataloguePass, DebugLinesFrameEachPass) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   DEBUG_V = "1";
   const std::string path = env.write("FILES.BBS", crlf(kCatalogue));
   CatalogueImage image;
@@ -97,7 +97,7 @@ TEST(CataloguePass, DebugLinesFrameEachPass) {
 }
 
 TEST(CataloguePass, EntryNameAsTheLineSplitterTakesIt) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   const char* lines[] = {"foo.zip A tool",
                          "FOO.ZIP",
                          "",
@@ -116,7 +116,7 @@ TEST(CataloguePass, EntryNameAsTheLineSplitterTakesIt) {
 }
 
 TEST(CataloguePass, UnreadableCatalogue) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   CatalogueImage image;
   EXPECT_FALSE(rdl_read_catalogue(env.path("NONE.BBS"), {}, image));
   e2e::make_dirs(env.path("DIR.BBS"));

@@ -6,7 +6,7 @@
 
 #include "common/replace_batch.h"
 #include "e2e_util.h"
-#include "logscan/logscan_test_env.h"
+#include "unit_test_env.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class CountingTest : public ::testing::Test {
     return out;
   }
 
-  LogscanTestEnv env_;
+  UnitTestEnv env_;
   std::vector<dl_found_rec> records_;
 };
 

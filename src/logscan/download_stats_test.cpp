@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logscan/logscan_test_env.h"
+#include "unit_test_env.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(DownloadStatistics, LineLayout) {
 }
 
 TEST(DownloadStatistics, AppendsOneLinePerCallAndReportsAMissingFile) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   platform::set_test_clock(1750000000);  // June 2025
   const std::string file = env.write("FOO.ZIP", std::string(1234, 'x'));
   const std::string statfile = env.path("DL.STA");
@@ -44,7 +44,7 @@ TEST(DownloadStatistics, AppendsOneLinePerCallAndReportsAMissingFile) {
 }
 
 TEST(DownloadStatistics, OffWhenTheNameBeginsWithZero) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   const std::string file = env.write("FOO.ZIP", "x");
   uti_write_download("0", statistics_record(file));
   uti_write_download("0", statistics_record(env.path("GONE.ZIP")));
@@ -53,7 +53,7 @@ TEST(DownloadStatistics, OffWhenTheNameBeginsWithZero) {
 }
 
 TEST(DownloadStatistics, FileThatCannotBeOpenedIsReported) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   const std::string file = env.write("FOO.ZIP", "x");
   e2e::make_dirs(env.path("DL.STA"));
   uti_write_download(env.path("DL.STA"), statistics_record(file));

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e_util.h"
-#include "logscan/logscan_test_env.h"
 #include "platform/platform.h"
+#include "unit_test_env.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(IgnoreLines, PositionsBehindTheStoredLine) {
   };
   for (const SnapshotCase& c : cases) {
     SCOPED_TRACE(c.name);
-    LogscanTestEnv env;
+    UnitTestEnv env;
     const std::string log = env.write("BINK.LOG", log_text());
     const std::string snapshot = env.path("BINK.SNP");
     if (c.snapshot != nullptr) env.write("BINK.SNP", c.snapshot);
@@ -74,7 +74,7 @@ TEST(IgnoreLines, PositionsBehindTheStoredLine) {
 }
 
 TEST(IgnoreLines, EmptyStoredLineEndsBehindAFirstLineWithoutStamp) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   const std::string log = env.write("BINK.LOG", log_text());
   const std::string snapshot = env.write("BINK.SNP", "\r\n");
   platform::TextReader stream;
@@ -85,7 +85,7 @@ TEST(IgnoreLines, EmptyStoredLineEndsBehindAFirstLineWithoutStamp) {
 }
 
 TEST(IgnoreLines, MissingLogIsReported) {
-  LogscanTestEnv env;
+  UnitTestEnv env;
   platform::TextReader stream;
   std::string last_line;
   EXPECT_EQ(rdl_ignore_lines(env.path("NONE.LOG"), env.path("NONE.SNP"), stream, last_line), 0);

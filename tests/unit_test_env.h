@@ -1,5 +1,5 @@
-// A clean setting for the log scan's tests: default configuration, an empty
-// area list, the program log in a temporary directory, and the files the test
+// A clean setting for in-process tests: default configuration, an empty area
+// list, the program log in a temporary directory, and the files the test
 // writes there.
 #pragma once
 
@@ -10,15 +10,15 @@
 #include "config/config.h"
 #include "e2e_util.h"
 
-class LogscanTestEnv {
+class UnitTestEnv {
  public:
-  LogscanTestEnv() {
+  UnitTestEnv() {
     tly_reset_config();
     TLY_LOGFILE_V = dir_.file("TLY.LOG");
     area_list = StrList<area_rec>();
     tly_area_list_changed();
   }
-  ~LogscanTestEnv() {
+  ~UnitTestEnv() {
     area_list = StrList<area_rec>();
     tly_area_list_changed();
     tly_reset_config();
