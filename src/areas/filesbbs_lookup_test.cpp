@@ -18,6 +18,17 @@ struct LookupCase {
   size_t cursor;  // where the list's cursor stands afterwards
 };
 
+// Looks the case's path up: the outputs are filled only when it is found.
+void expect_lookup(const LookupCase& c) {
+  SCOPED_TRACE(c.path);
+  std::string filesbbs = "untouched", area = "untouched", areapath = "untouched";
+  EXPECT_EQ(tly_get_filesbbs(c.path, filesbbs, area, areapath), c.found);
+  EXPECT_EQ(filesbbs, c.found ? c.filesbbs : "untouched");
+  EXPECT_EQ(area, c.found ? c.area : "untouched");
+  EXPECT_EQ(areapath, c.found ? c.areapath : "untouched");
+  EXPECT_EQ(area_list.akt, c.cursor);
+}
+
 TEST(GetFilesbbs, FindsTheFirstAreaWithTheFilesDirectory) {
   UnitTestEnv env;
   std::string area_dat = env.write(
@@ -40,15 +51,7 @@ TEST(GetFilesbbs, FindsTheFirstAreaWithTheFilesDirectory) {
       {"D:\\NODRIVE\\A.ZIP", 0, "", "", "", 5},
       {"\\FILES\\FOO.ZIP", 0, "", "", "", 5},
   };
-  for (const LookupCase& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::string filesbbs = "untouched", area = "untouched", areapath = "untouched";
-    EXPECT_EQ(tly_get_filesbbs(c.path, filesbbs, area, areapath), c.found);
-    EXPECT_EQ(filesbbs, c.found ? c.filesbbs : "untouched");
-    EXPECT_EQ(area, c.found ? c.area : "untouched");
-    EXPECT_EQ(areapath, c.found ? c.areapath : "untouched");
-    EXPECT_EQ(area_list.akt, c.cursor);
-  }
+  for (const LookupCase& c : cases) expect_lookup(c);
   // SEEK_MAXFILES is off: nothing beyond the reader's two lines.
   EXPECT_EQ(env.messages().size(), 2u);
 }
@@ -97,14 +100,7 @@ TEST(SearchMaxfiles, FallsBackOnTheIndexWithSeekMaxfiles) {
       {"X:\\ELSE\\PART.ZIP", 0, "", "", "", 0},
       {"X:\\ELSE\\DIV.ZIP", 1, "\\FILES.BBS", "Div", "\\", 0},
   };
-  for (const LookupCase& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::string filesbbs = "untouched", area = "untouched", areapath = "untouched";
-    EXPECT_EQ(tly_get_filesbbs(c.path, filesbbs, area, areapath), c.found);
-    EXPECT_EQ(filesbbs, c.found ? c.filesbbs : "untouched");
-    EXPECT_EQ(area, c.found ? c.area : "untouched");
-    EXPECT_EQ(areapath, c.found ? c.areapath : "untouched");
-  }
+  for (const LookupCase& c : cases) expect_lookup(c);
   // Both messages for every lookup, found or not, DEBUG off.
   std::vector<std::string> messages = env.messages();
   ASSERT_EQ(messages.size(), 2 * std::size(cases));
