@@ -76,6 +76,32 @@ bool has_hundredths(const std::string& line) {
   return !(line.size() > 17 && line[17] == ' ');
 }
 
+// binkd: "[pid] SENT: " right behind the time (binkd writes no hundredths).
+// Returns the position of the path, or 0 when the line is no such line.
+size_t binkd_path_at(const std::string& line) {
+  size_t at = 18;
+  if (line.size() <= at || line[at] != '[') return 0;
+  ++at;
+  const size_t digits = at;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  if (at == digits || !text_at(line, at, "] SENT: ")) return 0;
+  return at + std::strlen("] SENT: ");
+}
+
+// The path of a binkd line: everything up to the size and speed in
+// parentheses that close the line, so that a path with blanks stays whole.
+std::string binkd_path(const std::string& line, size_t at) {
+  size_t end = line.size();
+  while (end > at && line[end - 1] == ' ') --end;
+  if (end > at && line[end - 1] == ')') {
+    const size_t open = line.rfind(" (", end);
+    if (open != std::string::npos && open >= at) end = open;
+  }
+  while (end > at && line[end - 1] == ' ') --end;
+  while (at < end && line[at] == ' ') ++at;
+  return line.substr(at, end - at);
+}
+
 }  // namespace
 
 int rdl_is_time_stamped(const std::string& line) {
@@ -105,6 +131,7 @@ TransferKind rdl_transfer_kind(const std::string& upper_line) {
   if (upper_line.size() > 23 + shift && (text_at(upper_line, 23 + shift, "HYDRA: SENT") ||
                                          text_at(upper_line, 23 + shift, "JANUS: SENT")))
     return TransferKind::kHydraOrJanus;
+  if (shift == 0 && binkd_path_at(upper_line) != 0) return TransferKind::kBinkd;
   return TransferKind::kNone;
 }
 
@@ -124,9 +151,14 @@ ParseResult rdl_parse_transfer(const std::string& upper_line, dl_found_rec& reco
   ok = ok && scan.number(parsed.hour) && scan.literal(':');
   ok = ok && scan.number(parsed.minute) && scan.literal(':') && scan.number(parsed.second);
   if (ok && has_hundredths(upper_line)) ok = scan.literal('.') && scan.word(nullptr);
-  ok = ok && scan.word(nullptr, 4) && scan.word(nullptr);
-  if (ok && kind == TransferKind::kHydraOrJanus) ok = scan.word(nullptr);
-  ok = ok && scan.word(&parsed.path);
+  if (kind == TransferKind::kBinkd) {
+    parsed.path = binkd_path(upper_line, binkd_path_at(upper_line));
+    ok = ok && !parsed.path.empty();
+  } else {
+    ok = ok && scan.word(nullptr, 4) && scan.word(nullptr);
+    if (ok && kind == TransferKind::kHydraOrJanus) ok = scan.word(nullptr);
+    ok = ok && scan.word(&parsed.path);
+  }
   if (!ok) return ParseResult::kUnreadable;
 
   parsed.month = uti_date_to_num(month);

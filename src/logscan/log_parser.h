@@ -14,7 +14,8 @@ int rdl_is_time_stamped(const std::string& line);
 // for any other text.
 int uti_date_to_num(const std::string& month);
 
-enum class TransferKind { kNone, kBbsOrMailer, kHydraOrJanus };
+// kBinkd: the binkd mailer's "[pid] sent: path (size, cps, address)".
+enum class TransferKind { kNone, kBbsOrMailer, kHydraOrJanus, kBinkd };
 
 // Which kind of transfer an upper-cased time-stamped line records.
 TransferKind rdl_transfer_kind(const std::string& upper_line);
