@@ -22,6 +22,11 @@ struct DirectoryIndex {
   size_t size = 0;
   std::vector<std::string> paths;  // each area's path when the index was built
   std::unordered_map<std::string, size_t> first_area;
+  // The same by the host's identity of each area's directory, worked out
+  // when a file's directory is first spelt otherwise than every area's.
+  bool identities_known = false;
+  std::unordered_map<std::string, size_t> first_area_by_identity;
+  std::unordered_map<std::string, std::string> identity_of_directory;
 };
 
 DirectoryIndex directory_index;
@@ -43,6 +48,37 @@ void rebuild_index() {
   index.data = area_list.elems.data();
   index.size = area_list.elems.size();
   index.valid = true;
+  index.identities_known = false;
+  index.first_area_by_identity.clear();
+  index.identity_of_directory.clear();
+}
+
+// The host's identity of a directory, asked once per spelling.
+std::string identity_of(const std::string& dir) {
+  auto& known = directory_index.identity_of_directory;
+  auto it = known.find(dir);
+  if (it != known.end()) return it->second;
+  std::string identity = platform::directory_identity(dir);
+  if (!identity.empty()) known.emplace(dir, identity);  // one made later is asked again
+  return identity;
+}
+
+// A file's directory spelt otherwise than its area's (relative against
+// absolute, doubled separators, another case of a folder that the host
+// tells apart): the area whose directory is the same directory on the host.
+size_t find_area_on_host(const std::string& dir, size_t not_found) {
+  DirectoryIndex& index = directory_index;
+  if (!index.identities_known) {
+    for (size_t i = 0; i < area_list.elems.size(); ++i) {
+      const std::string identity = identity_of(drive_and_dir(area_list.elems[i].path));
+      if (!identity.empty()) index.first_area_by_identity.emplace(identity, i);
+    }
+    index.identities_known = true;
+  }
+  const std::string identity = identity_of(dir);
+  if (identity.empty()) return not_found;
+  auto it = index.first_area_by_identity.find(identity);
+  return it == index.first_area_by_identity.end() ? not_found : it->second;
 }
 
 bool index_is_current() {
@@ -76,6 +112,7 @@ size_t find_area(const std::string& dir) {
     rebuild_index();
     at = look_up(dir);
   }
+  if (at == area_list.elems.size() && !dir.empty()) at = find_area_on_host(dir, at);
   return at;
 }
 

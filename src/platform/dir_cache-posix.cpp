@@ -138,25 +138,48 @@ std::string parent_directory(const std::string& host_path) {
   return host_path.substr(0, slash);
 }
 
-bool find_entry(const std::string& dir, const std::string& name, std::string* match) {
-  match->clear();
+namespace {
+
+// The current listing of `dir` that knows `name` if the directory holds it,
+// read again when it is out of date or may miss a new entry; nullptr when
+// `dir` is not a directory that can be read.
+const Listing* listing_for(const std::string& dir, const std::string& name) {
   DirectoryId id{};
   timespec mtime{};
-  if (!examine_directory(dir, &id, &mtime)) return false;
+  if (!examine_directory(dir, &id, &mtime)) return nullptr;
   ListingCache& cache = listings();
   auto it = cache.find(id);
-  if (it != cache.end() && same_time(it->second.mtime, mtime)) {
-    if (const std::string* found = best_match(it->second, name)) {
-      *match = *found;
-      return true;
-    }
-    if (it->second.settled) return true;
+  if (it != cache.end() && same_time(it->second.mtime, mtime) &&
+      (it->second.settled || best_match(it->second, name) != nullptr)) {
+    return &it->second;
   }
   Listing listing;
-  if (!scan_directory(dir, mtime, &listing)) return false;
+  if (!scan_directory(dir, mtime, &listing)) return nullptr;
   if (cache.size() >= kMaxListings) cache.clear();
-  const Listing& stored = cache[id] = std::move(listing);
-  if (const std::string* found = best_match(stored, name)) *match = *found;
+  return &(cache[id] = std::move(listing));
+}
+
+}  // namespace
+
+bool find_entry(const std::string& dir, const std::string& name, std::string* match) {
+  match->clear();
+  const Listing* listing = listing_for(dir, name);
+  if (listing == nullptr) return false;
+  if (const std::string* found = best_match(*listing, name)) *match = *found;
+  return true;
+}
+
+bool find_entries(const std::string& dir, const std::string& name,
+                  std::vector<std::string>* matches) {
+  matches->clear();
+  const Listing* listing = listing_for(dir, name);
+  if (listing == nullptr) return false;
+  auto it = listing->by_folded_name.find(fold_case(name));
+  if (it == listing->by_folded_name.end()) return true;
+  for (const std::string& entry : it->second) {
+    if (entry == name) matches->insert(matches->begin(), entry);
+    else matches->push_back(entry);
+  }
   return true;
 }
 

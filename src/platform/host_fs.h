@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace host {
@@ -17,6 +18,12 @@ std::string parent_directory(const std::string& host_path);
 // Served from a cached listing of the directory. false when `dir` is not a
 // directory that can be read.
 bool find_entry(const std::string& dir, const std::string& name, std::string* match);
+
+// Every entry of `dir` that equals `name` without regard to ASCII case: the
+// one of that exact name first, then the others in byte order. false when
+// `dir` is not a directory that can be read.
+bool find_entries(const std::string& dir, const std::string& name,
+                  std::vector<std::string>* matches);
 
 // Every change that this layer makes to a directory's entries is bracketed by
 // these, so that the cached listing is patched instead of read again: call

@@ -1,10 +1,13 @@
 // DOS paths onto a POSIX host: drive letters through TLY_DRIVE_X, both
 // separators, and names matched without regard to case as the BBS's own file
 // systems did.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/host_fs.h"
 #include "platform/platform.h"
@@ -48,11 +51,8 @@ std::unordered_map<std::string, std::string>& resolved_directories() {
   return cache;
 }
 
-// Appends the components of `text` to host path `base`, each taken as
-// written when it exists, else matched without regard to case. `found`
-// turns false at the first component that names nothing; from there on the
-// components are kept as written.
-std::string resolve_components(std::string base, const std::string& text, bool* found) {
+std::vector<std::string> components_of(const std::string& text) {
+  std::vector<std::string> components;
   size_t pos = 0;
   while (pos < text.size()) {
     if (is_separator(text[pos])) {
@@ -61,20 +61,54 @@ std::string resolve_components(std::string base, const std::string& text, bool* 
     }
     size_t end = pos;
     while (end < text.size() && !is_separator(text[end])) ++end;
-    std::string component = text.substr(pos, end - pos);
+    if (text.compare(pos, end - pos, ".") != 0) components.push_back(text.substr(pos, end - pos));
     pos = end;
-    if (component == ".") continue;
-    if (*found && component != "..") {
-      std::string match;
-      if (host::find_entry(base.empty() ? "." : base, component, &match) && !match.empty()) {
-        component = match;
-      } else {
-        *found = false;
-      }
-    }
-    base = join(base, component);
   }
-  return base;
+  return components;
+}
+
+// Appends components[at...] to host path `base`. Each is taken as written
+// when it exists, else matched without regard to case; when a directory
+// holds several names that differ only in case (Spool and spool), the one
+// under which the rest of the path exists wins, the exact spelling first.
+// Returns whether every component exists; from the first that names nothing
+// on, the components are kept as written (under the first candidate).
+bool resolve_from(const std::string& base, const std::vector<std::string>& components, size_t at,
+                  std::string* result) {
+  if (at == components.size()) {
+    *result = base;
+    return true;
+  }
+  const std::string& component = components[at];
+  if (component == "..") return resolve_from(join(base, component), components, at + 1, result);
+  std::vector<std::string> candidates;
+  if (host::find_entries(base.empty() ? "." : base, component, &candidates) &&
+      !candidates.empty()) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      std::string path;
+      if (resolve_from(join(base, candidates[i]), components, at + 1, &path)) {
+        *result = path;
+        return true;
+      }
+      if (i == 0) *result = path;
+    }
+    return false;
+  }
+  std::string path = join(base, component);
+  for (size_t i = at + 1; i < components.size(); ++i) path = join(path, components[i]);
+  *result = path;
+  return false;
+}
+
+std::string resolve_components(const std::string& base, const std::string& text, bool* found) {
+  std::string result;
+  if (!*found) {
+    result = base;
+    for (const std::string& component : components_of(text)) result = join(result, component);
+    return result;
+  }
+  *found = resolve_from(base, components_of(text), 0, &result);
+  return result;
 }
 
 }  // namespace
@@ -132,6 +166,18 @@ std::string host_path(const std::string& dos_path) {
 
 std::string file_identity(const std::string& dos_path) {
   return host_path(dos_path);
+}
+
+std::string directory_identity(const std::string& dos_dir) {
+  const int saved_errno = errno;
+  struct stat st;
+  std::string identity;
+  if (stat(host_path(dos_dir.empty() ? "." : dos_dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    identity = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+               std::to_string(static_cast<unsigned long long>(st.st_ino));
+  }
+  errno = saved_errno;
+  return identity;
 }
 
 namespace host {

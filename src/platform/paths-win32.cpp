@@ -41,6 +41,17 @@ std::string file_identity(const std::string& dos_path) {
   return path;
 }
 
+std::string directory_identity(const std::string& dos_dir) {
+  std::string dir = dos_dir.empty() ? std::string(".") : dos_dir;
+  while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') &&
+         !(dir.size() == 3 && dir[1] == ':')) {
+    dir.pop_back();
+  }
+  const DWORD attributes = GetFileAttributesA(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "";
+  return file_identity(dir);
+}
+
 namespace host {
 
 std::string full_path(const std::string& path) {

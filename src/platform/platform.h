@@ -43,6 +43,12 @@ std::string host_path(const std::string& dos_path);
 // file system ignores case.
 std::string file_identity(const std::string& dos_path);
 
+// A text that is the same for every spelling of one existing directory
+// (relative or absolute, doubled separators, any case, through links) and
+// differs between directories; empty when `dos_dir` names no directory. On a
+// POSIX host the device and inode; on Windows as file_identity.
+std::string directory_identity(const std::string& dos_dir);
+
 // The pieces of a path by the rule of the runtime's `_splitpath`: drive is
 // the letter and colon when the colon is the second character; dir runs up to
 // and including the last `\` or `/`; ext is the rest from its last dot; fname

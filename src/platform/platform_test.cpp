@@ -58,6 +58,11 @@ TEST_F(HostPathTest, MapsSeparatorsDrivesAndCase) {
   e2e::write_file(at("case/ABC.TXT"), "1");
   e2e::write_file(at("case/Abc.txt"), "2");
   e2e::write_file(at("case/abc.txt"), "3");
+  // Folders whose names differ only in case: the path goes where the rest of
+  // it exists.
+  e2e::write_file(at("twin/Spool/in/a.zip"), "a");
+  e2e::write_file(at("twin/spool/file/uncheck/bar.zip"), "b");
+  e2e::write_file(at("twin/SPOOL/file/x.zip"), "x");
   setenv("TLY_DRIVE_Q", dir_.path().c_str(), 1);
   unsetenv("TLY_DRIVE_R");
 
@@ -75,6 +80,12 @@ TEST_F(HostPathTest, MapsSeparatorsDrivesAndCase) {
       {"q:sub\\", dir_.path() + "/sub/"},
       {"R:\\NOWHERE\\A.B", "/NOWHERE/A.B"},
       {dir_.path() + "/SUB/FILES.BBS", dir_.path() + "/sub/files.bbs"},
+      {"TWIN\\SPOOL\\FILE\\UNCHECK\\BAR.ZIP", "twin/spool/file/uncheck/bar.zip"},
+      {"TWIN\\SPOOL\\FILE\\UNCHECK\\", "twin/spool/file/uncheck/"},
+      {"TWIN\\SPOOL\\IN\\A.ZIP", "twin/Spool/in/a.zip"},
+      {"twin/SPOOL/FILE/X.ZIP", "twin/SPOOL/file/x.zip"},  // exact spelling first
+      {"twin/Spool/file/uncheck/new.zip", "twin/spool/file/uncheck/new.zip"},
+      {"TWIN\\SPOOL\\NONE\\N.ZIP", "twin/SPOOL/NONE/N.ZIP"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.host, platform::host_path(c.dos)) << c.dos;
   unsetenv("TLY_DRIVE_Q");
