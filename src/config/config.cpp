@@ -13,7 +13,7 @@ std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, FILESNE
     XE_LOGFILE_V;
 
 StrList<std::string> loglist, snaplist, excllist, headlist, firstheadlist, bodylist, footlist,
-    lastfootlist, filllist, execlist, translist;
+    lastfootlist, filllist, execlist, translist, rotlist;
 int HEADER_LINES, FIRST_HEADER_LINES, FOOTER_LINES, LAST_FOOTER_LINES;
 
 std::vector<dl_entry> dl_rec, dl_rec_full;
@@ -81,6 +81,7 @@ const ListSetting kLists[] = {
     {"FILL_LINE", &filllist, nullptr},
     {"EXEC_LINE", &execlist, nullptr},
     {"DRV_TRANSLATE", &translist, nullptr},
+    {"ROTATED_LOG", &rotlist, nullptr},
 };
 
 // Logged once the value is in force, so that "DEBUG 1" shows itself.

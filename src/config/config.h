@@ -24,6 +24,8 @@ extern std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, 
 // reading.
 extern StrList<std::string> loglist, snaplist, excllist, headlist, firstheadlist, bodylist,
     footlist, lastfootlist, filllist, execlist, translist;
+// ROTATED_LOG: the name each LOGFILE is rotated to, in the same position.
+extern StrList<std::string> rotlist;
 extern int HEADER_LINES, FIRST_HEADER_LINES, FOOTER_LINES, LAST_FOOTER_LINES;
 
 // One position of a top-download table.

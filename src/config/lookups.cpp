@@ -14,6 +14,11 @@ int tly_get_logfile(std::string& logfile, std::string& snapshot) {
   return 1;
 }
 
+std::string tly_rotated_logfile(size_t pair, const std::string& logfile) {
+  if (pair < rotlist.elems.size()) return rotlist.elems[pair];
+  return logfile + ".1";
+}
+
 int tly_area_is_excluded(const std::string& name) {
   int result = 0;
   for (excllist.rewind(); excllist.current() && result == 0; excllist.next()) {

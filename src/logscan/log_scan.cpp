@@ -150,15 +150,12 @@ int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line
 
 }  // namespace
 
-int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
-  uti_log('+', "Processing %s (%s)", logfile.c_str(), snapshot.c_str());
-  // A run stopped while it replaced the files of this log is completed
-  // first; until it is, the log is not read again.
-  const std::string journal = uti_journal_path(snapshot);
-  if (!uti_roll_forward(journal)) return 0;
-  platform::TextReader log;
-  std::string last_line;
-  if (!rdl_ignore_lines(logfile, snapshot, log, last_line)) return 0;
+namespace {
+
+// Counts the transfers that `log` holds from where it stands, part by part,
+// each part with its own snapshot. 1 when the log was read to its end.
+int count_log(platform::TextReader& log, std::string& last_line, const std::string& snapshot,
+              const std::string& journal) {
   // A log of any size: its transfers are counted part by part, each part
   // with its own snapshot, so memory holds one part only.
   bool more = true;
@@ -171,15 +168,53 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
   return 1;
 }
 
+// The log no longer holds the stored line: it was rotated since the last
+// run. The transfers that the rotated file holds behind the stored line are
+// counted first; the snapshot then holds the rotated file's last line, so a
+// run stopped here finds its place again. 1 when there was nothing to do or
+// the rotated file was read to its end.
+int count_rotated_tail(const std::string& rotated, const std::string& stored,
+                       const std::string& snapshot, const std::string& journal) {
+  if (rotated.empty() || rotated[0] == '0' || !platform::file_exists(rotated)) return 1;
+  platform::TextReader log;
+  if (!log.open_shared(rotated)) {
+    uti_perror(platform::_strerror(rotated));
+    return 0;
+  }
+  std::string last_line;
+  if (!rdl_skip_to_line(log, stored, last_line)) {
+    uti_log(':', "Rotated log %s does not hold the last line read either", rotated.c_str());
+    return 1;
+  }
+  uti_log('+', "Processing the rest of the rotated log %s", rotated.c_str());
+  return count_log(log, last_line, snapshot, journal);
+}
+
+}  // namespace
+
+int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
+                     const std::string& rotated) {
+  uti_log('+', "Processing %s (%s)", logfile.c_str(), snapshot.c_str());
+  // A run stopped while it replaced the files of this log is completed
+  // first; until it is, the log is not read again.
+  const std::string journal = uti_journal_path(snapshot);
+  if (!uti_roll_forward(journal)) return 0;
+  platform::TextReader log;
+  std::string last_line, not_found;
+  if (!rdl_ignore_lines(logfile, snapshot, log, last_line, &not_found)) return 0;
+  if (!not_found.empty() && !count_rotated_tail(rotated, not_found, snapshot, journal)) return 0;
+  return count_log(log, last_line, snapshot, journal);
+}
+
 int tly_process_logfiles() {
   uti_log(':', "Processing downloads from Logfiles");
   std::string logfile, snapshot;
-  while (tly_get_logfile(logfile, snapshot)) {
+  for (size_t pair = 0; tly_get_logfile(logfile, snapshot); ++pair) {
     if (!platform::file_exists(logfile)) {
       uti_log('-', "Error accessing File %s", logfile.c_str());
       continue;
     }
-    if (!rdl_read_logfile(logfile, snapshot)) break;
+    if (!rdl_read_logfile(logfile, snapshot, tly_rotated_logfile(pair, logfile))) break;
   }
   uti_log('+', "Processing complete");
   return 0;

@@ -27,5 +27,8 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
 constexpr size_t kTransfersAtOnce = 100000;
 
 // Processes one log with its snapshot file: 1 when the log was processed to
-// its end and the snapshot written, 0 when it stopped on a failure.
-int rdl_read_logfile(const std::string& logfile, const std::string& snapshot);
+// its end and the snapshot written, 0 when it stopped on a failure. When the
+// log no longer holds the line stored in the snapshot, the rest of the
+// `rotated` file (the name the log was rotated to) is counted first.
+int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
+                     const std::string& rotated = std::string());

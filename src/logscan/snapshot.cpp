@@ -27,15 +27,8 @@ bool read_stored_line(const std::string& snapshot, std::string& stored) {
 
 }  // namespace
 
-int rdl_ignore_lines(const std::string& logfile, const std::string& snapshot,
-                     platform::TextReader& stream, std::string& last_line) {
-  if (!stream.open_shared(logfile)) {
-    uti_perror(platform::_strerror(logfile));
-    return 0;
-  }
-  std::string stored;
-  if (!read_stored_line(snapshot, stored)) return 1;
-
+bool rdl_skip_to_line(platform::TextReader& stream, const std::string& stored,
+                      std::string& last_line) {
   // Every line read is compared, time-stamped or not: the stored line is
   // found when the last time-stamped line read equals it.
   std::string line;
@@ -44,11 +37,26 @@ int rdl_ignore_lines(const std::string& logfile, const std::string& snapshot,
       last_line = line;
       rdl_trim_line(last_line);
     }
-    if (last_line == stored) return 1;
+    if (last_line == stored) return true;
   }
+  return false;
+}
 
-  // Not found: the log was cleared or replaced, so it is read again from its
-  // beginning, and nothing read in the search stands for what this run read.
+int rdl_ignore_lines(const std::string& logfile, const std::string& snapshot,
+                     platform::TextReader& stream, std::string& last_line,
+                     std::string* not_found) {
+  if (!stream.open_shared(logfile)) {
+    uti_perror(platform::_strerror(logfile));
+    return 0;
+  }
+  std::string stored;
+  if (!read_stored_line(snapshot, stored)) return 1;
+  if (rdl_skip_to_line(stream, stored, last_line)) return 1;
+
+  // Not found: the log was rotated, cleared or replaced, so it is read again
+  // from its beginning, and nothing read in the search stands for what this
+  // run read.
+  if (not_found != nullptr) *not_found = stored;
   last_line.clear();
   stream.close();
   if (!stream.open_shared(logfile)) {
