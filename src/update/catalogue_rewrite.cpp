@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "catalogue/entry.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
-#include "logscan/entry.h"
 #include "platform/platform.h"
 #include "toplist/tokens.h"
 
