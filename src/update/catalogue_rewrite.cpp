@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "config/config.h"
 #include "platform/platform.h"
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 
 namespace {
 
