@@ -3,10 +3,10 @@
 // settings that shape the line taken from the input's first bytes.
 #include <cstdlib>
 
+#include "catalogue/entry.h"
 #include "config/config.h"
 #include "fuzz_env.h"
 #include "logscan/catalogue_pass.h"
-#include "logscan/entry.h"
 #include "update/catalogue_rewrite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

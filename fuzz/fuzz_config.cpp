@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalogue/entry.h"
 #include "config/config.h"
 #include "fuzz_env.h"
-#include "logscan/entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();

@@ -3,7 +3,7 @@
 
 #include "fuzz_env.h"
 #include "platform/platform.h"
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();

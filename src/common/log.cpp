@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <vector>
 
-#include "config/config.h"
 #include "platform/platform.h"
 
 std::string GS_MELD;
+std::string TLY_LOGFILE_V;
 
 namespace {
 LogCapture* g_capture = nullptr;
@@ -84,7 +84,7 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
 }
 
 void uti_perror(const std::string& text) {
-  uti_log_to_file(tly_logfile(), text, '-');
+  uti_log_to_file(TLY_LOGFILE_V, text, '-');
 }
 
 void uti_log(char level, const char* format, ...) {
@@ -92,5 +92,5 @@ void uti_log(char level, const char* format, ...) {
   va_start(args, format);
   GS_MELD = vformat(format, args);
   va_end(args);
-  uti_log_to_file(tly_logfile(), GS_MELD, level);
+  uti_log_to_file(TLY_LOGFILE_V, GS_MELD, level);
 }

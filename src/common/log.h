@@ -10,6 +10,11 @@
 // whole.
 extern std::string GS_MELD;
 
+// The log file uti_log() and uti_perror() write to. The configuration reader
+// sets it: to the default name before it reads the first line (so that the
+// lines logged while reading have a file), then to the value of TLY_LOGFILE.
+extern std::string TLY_LOGFILE_V;
+
 // Appends "%c %02d %3s %02d:%02d:%02d TLY  %s" to `path` (unless `path`
 // begins with the digit 0) and echoes "%c %s" on standard output. A message
 // that begins with a blank writes an empty line to the file only.

@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "common/log.h"
 #include "common/strlist.h"
 
 // The program's version text.
 extern const char* const TLY_VERSION;
 
-// Single-valued settings, named after their keyword.
+// Single-valued settings, named after their keyword. The log file's name,
+// TLY_LOGFILE_V, belongs to the log writer (common/log.h); the reader sets it
+// like the others.
 extern std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, FILESNEW_V,
     FILESSAV_V, LEFT_TLY_V, RGHT_TLY_V, MAX_TLYLEN_V, ZERO_PADDING_V, AREA_DAT_V, MAXFILES_V,
-    SEEK_MAX_V, BESTDL_FILE_V, FULL_BESTDL_V, LASTRUN_FILE_V, TLY_LOGFILE_V, IGNORE_TICDOWN_V,
-    TIC_PRE_V, FBP_LOG_V, KILL_CTRLZ, KILL_ASC255, KILL_CHAR, TRUNC_LINE, DL_LOG_V, BBS_LINES_V,
-    MAX_VERSION_V, XE_LOGFILE_V;
+    SEEK_MAX_V, BESTDL_FILE_V, FULL_BESTDL_V, LASTRUN_FILE_V, IGNORE_TICDOWN_V, TIC_PRE_V,
+    FBP_LOG_V, KILL_CTRLZ, KILL_ASC255, KILL_CHAR, TRUNC_LINE, DL_LOG_V, BBS_LINES_V, MAX_VERSION_V,
+    XE_LOGFILE_V;
 
 // List settings, in file order; the cursor stands at the first element after
 // reading.

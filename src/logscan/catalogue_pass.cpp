@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
+#include "catalogue/entry.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
-#include "logscan/entry.h"
 #include "platform/platform.h"
 
 std::string rdl_entry_name(std::string_view line) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/entry.h"
 #include "common/text.h"
 #include "e2e_util.h"
-#include "logscan/entry.h"
 #include "unit_test_env.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <set>
 #include <unordered_map>
 
+#include "catalogue/entry.h"
 #include "common/log.h"
 #include "common/replace_batch.h"
 #include "config/config.h"
 #include "logscan/catalogue_pass.h"
 #include "logscan/download_stats.h"
-#include "logscan/entry.h"
 #include "platform/platform.h"
 
 namespace {

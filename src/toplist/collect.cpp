@@ -3,11 +3,11 @@
 #include <limits>
 #include <string>
 
+#include "catalogue/entry.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
 #include "config/lookups.h"
-#include "logscan/entry.h"
 #include "platform/platform.h"
 #include "toplist/list_writer.h"
 #include "toplist/top_table.h"

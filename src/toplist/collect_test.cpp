@@ -5,7 +5,7 @@
 #include "areas/area_list.h"
 #include "config/config.h"
 #include "e2e_util.h"
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 #include "toplist/toplist.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "platform/platform.h"
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 #include "toplist/top_table.h"
 #include "toplist/toplist.h"
 

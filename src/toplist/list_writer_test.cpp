@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "e2e_util.h"
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 #include "toplist/toplist.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "update/area_walk.h"
 
 #include "areas/area_list.h"
+#include "catalogue/entry.h"
 #include "common/lastrun.h"
 #include "common/log.h"
 #include "config/config.h"
-#include "logscan/entry.h"
 #include "update/catalogue_rewrite.h"
 #include "update/update.h"
 

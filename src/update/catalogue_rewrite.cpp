@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "catalogue/entry.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
-#include "logscan/entry.h"
 #include "platform/platform.h"
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 
 namespace {
 

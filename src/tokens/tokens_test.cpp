@@ -1,4 +1,4 @@
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

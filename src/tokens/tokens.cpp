@@ -1,6 +1,6 @@
 // The token values: one process-wide list of names with their values, never
 // cleared during a run, so values set by one job stay visible to later ones.
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include "common/text.h"
 #include "platform/platform.h"
-#include "toplist/tokens.h"
+#include "tokens/tokens.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "logscan/entry.h"
+#include "catalogue/entry.h"
 
 #include <algorithm>
 #include <cstdint>
