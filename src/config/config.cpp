@@ -11,6 +11,7 @@ std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, FILESNE
     BESTDL_FILE_V, FULL_BESTDL_V, LASTRUN_FILE_V, IGNORE_TICDOWN_V, TIC_PRE_V, FBP_LOG_V,
     KILL_CTRLZ, KILL_ASC255, KILL_CHAR, TRUNC_LINE, DL_LOG_V, BBS_LINES_V, MAX_VERSION_V,
     XE_LOGFILE_V;
+std::string BESTDL_FORM_V, BESTDL_DAYS_V, FULL_FORM_V, FULL_DAYS_V, BBS_CHARSET_V;
 
 StrList<std::string> loglist, snaplist, excllist, headlist, firstheadlist, bodylist, footlist,
     lastfootlist, filllist, execlist, translist, rotlist;
@@ -48,6 +49,11 @@ const Setting kSettings[] = {
     {"SEEK_MAXFILES", &SEEK_MAX_V, "0"},
     {"BESTDL_FILE", &BESTDL_FILE_V, ".\\BESTDL.MEC"},
     {"FULL_BESTDL", &FULL_BESTDL_V, "0"},
+    {"BESTDL_FORM", &BESTDL_FORM_V, "MECCA"},
+    {"BESTDL_DAYS", &BESTDL_DAYS_V, "0"},
+    {"FULL_FORM", &FULL_FORM_V, "MECCA"},
+    {"FULL_DAYS", &FULL_DAYS_V, "0"},
+    {"BBS_CHARSET", &BBS_CHARSET_V, "CP437"},
     {"TIMESTAMP", &LASTRUN_FILE_V, ".\\LASTRUN.DAT"},
     {"TLY_LOGFILE", &TLY_LOGFILE_V, ".\\TLY.LOG"},
     {"IGNORE_TICDOWN", &IGNORE_TICDOWN_V, "0"},
@@ -223,6 +229,21 @@ const std::string& tly_bestdl_file() {
 }
 const std::string& tly_full_bestdl() {
   return FULL_BESTDL_V;
+}
+const std::string& tly_bestdl_form() {
+  return BESTDL_FORM_V;
+}
+int32_t tly_bestdl_days() {
+  return uti_atoi(BESTDL_DAYS_V);
+}
+const std::string& tly_full_form() {
+  return FULL_FORM_V;
+}
+int32_t tly_full_days() {
+  return uti_atoi(FULL_DAYS_V);
+}
+const std::string& tly_bbs_charset() {
+  return BBS_CHARSET_V;
 }
 const std::string& tly_lastrun_file() {
   return LASTRUN_FILE_V;

@@ -22,6 +22,9 @@ extern std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, 
     SEEK_MAX_V, BESTDL_FILE_V, FULL_BESTDL_V, LASTRUN_FILE_V, IGNORE_TICDOWN_V, TIC_PRE_V,
     FBP_LOG_V, KILL_CTRLZ, KILL_ASC255, KILL_CHAR, TRUNC_LINE, DL_LOG_V, BBS_LINES_V, MAX_VERSION_V,
     XE_LOGFILE_V;
+// The form and the period of each list, and the character set of the BBS's
+// files (BESTDL_FORM, BESTDL_DAYS, FULL_FORM, FULL_DAYS, BBS_CHARSET).
+extern std::string BESTDL_FORM_V, BESTDL_DAYS_V, FULL_FORM_V, FULL_DAYS_V, BBS_CHARSET_V;
 
 // List settings, in file order; the cursor stands at the first element after
 // reading.
@@ -35,8 +38,10 @@ extern int HEADER_LINES, FIRST_HEADER_LINES, FOOTER_LINES, LAST_FOOTER_LINES;
 struct dl_entry {
   std::string name;
   int32_t count = 0;
-  std::string desc;
+  std::string desc;  // prepared for the BBS's display compiler, '[' doubled
   int32_t bracket_count = 0;
+  std::string description;  // cut like desc, bytes as in the catalogue
+  std::string area;         // the area's name
 };
 // The filtered table and the table over all areas: TOP_TEN + 5 positions,
 // position 0 unused.
@@ -73,6 +78,11 @@ const std::string& tly_maxfiles();
 int32_t tly_seek_maxfiles();
 const std::string& tly_bestdl_file();
 const std::string& tly_full_bestdl();
+const std::string& tly_bestdl_form();
+int32_t tly_bestdl_days();
+const std::string& tly_full_form();
+int32_t tly_full_days();
+const std::string& tly_bbs_charset();
 const std::string& tly_lastrun_file();
 const std::string& tly_logfile();
 int32_t tly_ignore_ticdown();

@@ -52,20 +52,29 @@ void Format_Token(const std::string& token_text, Token_Spec& token) {
   token.name = token_text.substr(pos);
 }
 
-void Replace_Token_Text(Token_Spec& token) {
+void Replace_Token_Text(Token_Spec& token, const List_Style& style) {
   std::string value;
   Get_Replacement(token.name, value);
-  if (token.width > 0 && static_cast<int64_t>(value.size()) > token.width) {
-    value.resize(static_cast<size_t>(token.width));
+  const bool builtin = token.name == "HOUR24" || token.name == "HOUR12" || token.name == "EURODATE";
+  const bool data = !builtin && Is_Replace_Data(token.name);
+  const bool escape_first = data && Escapes_Before_Width(style.form);
+  if (escape_first) value = Escape_Value(value, style);
+  const size_t width = static_cast<size_t>(token.width);
+  if (token.width > 0 && Char_Count(value, style.charset) > width) {
+    value = escape_first ? Cut_Escaped(value, width, style) : Cut_Chars(value, width, style.charset);
   }
   if (token.zero_pad) {
     token.text = format_number(uti_atoi(value), token.width, token.left_justify);
-  } else {
-    token.text = pad(value, token.width, token.left_justify);
+    return;  // digits, a sign and blanks only
   }
+  // The padding counts characters, so a UTF-8 value lines up like the others.
+  const size_t chars = token.width > 0 ? Char_Count(value, style.charset) : width;
+  const std::string blanks(width > chars ? width - chars : 0, ' ');
+  token.text = token.left_justify ? value + blanks : blanks + value;
+  if (data && !escape_first) token.text = Escape_Value(token.text, style);
 }
 
-void Match_Tokens(std::string& line) {
+void Match_Tokens(std::string& line, const List_Style& style) {
   const unsigned char kBlankMark = 0xF8;  // survives the trimming of config values
   std::string result;
   result.reserve(line.size());
@@ -80,7 +89,7 @@ void Match_Tokens(std::string& line) {
     } else if (c == '$') {
       Token_Spec token;
       Format_Token(line.substr(open_at + 1, i - open_at - 1), token);
-      Replace_Token_Text(token);
+      Replace_Token_Text(token, style);
       result += token.text;  // inserted values are never scanned
       open = false;
     } else if (!open) {

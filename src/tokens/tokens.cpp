@@ -31,14 +31,34 @@ std::string eurodate(const platform::LocalTime& t) {
 
 }  // namespace
 
-void Add_Replace_Value(const std::string& name, const std::string& text) {
+namespace {
+
+void set_value(const std::string& name, const std::string& text, bool data) {
   for (Replace_Value& pair : Replace_List()) {
     if (pair.name == name) {
       pair.text = text;
+      pair.data = data;
       return;
     }
   }
-  Replace_List().push_back(Replace_Value{name, text});
+  Replace_List().push_back(Replace_Value{name, text, data});
+}
+
+}  // namespace
+
+void Add_Replace_Value(const std::string& name, const std::string& text) {
+  set_value(name, text, false);
+}
+
+void Add_Replace_Data(const std::string& name, const std::string& text) {
+  set_value(name, text, true);
+}
+
+bool Is_Replace_Data(const std::string& name) {
+  for (const Replace_Value& pair : Replace_List()) {
+    if (pair.name == name) return pair.data;
+  }
+  return false;
 }
 
 int Get_Replace_Value(const std::string& name, std::string& value) {

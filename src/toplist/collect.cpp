@@ -9,11 +9,70 @@
 #include "config/config.h"
 #include "config/lookups.h"
 #include "platform/platform.h"
+#include "toplist/list_style.h"
 #include "toplist/list_writer.h"
+#include "toplist/recent.h"
 #include "toplist/top_table.h"
 #include "toplist/toplist.h"
 
 int64_t GI_Downloads = 0;
+
+namespace {
+
+// Where the counts of one table come from: the catalogues' counters, or the
+// downloads of a recent period; with the downloads the list shows in all.
+struct Count_Source {
+  const Recent_Downloads* recent = nullptr;
+  int64_t downloads = 0;
+
+  int32_t count(const std::string& name, const std::string& area, int32_t counter) {
+    const int32_t n = recent != nullptr ? recent->count(name, area) : counter;
+    downloads += n;
+    return n;
+  }
+};
+Count_Source filtered_source, full_source;
+
+// One list file and how it is written.
+struct List_Job {
+  const char* form_keyword;
+  const char* days_keyword;
+  std::string path;
+  std::string form;
+  int32_t days;
+  std::vector<dl_entry>* table;
+  Count_Source* source;
+  Recent_Downloads recent;
+  List_Options options;
+  bool ready = true;  // false when the list cannot be written as configured
+};
+
+// Sets the job's style and, for a recent period, reads the statistics file.
+void prepare(List_Job& job, const platform::LocalTime& now) {
+  *job.source = Count_Source{};
+  job.ready = tly_list_style(job.form_keyword, job.form, job.options.style);
+  job.options.days = std::max<int32_t>(job.days, 0);
+  if (!job.ready || job.days <= 0) return;
+  const std::string& statfile = tly_dl_log();
+  if (statfile.empty() || statfile[0] == '0') {
+    // All-time counters under a title of recent days would mislead.
+    uti_log('-', "%s %d needs the statistics file (DL_STATS), the list is not written",
+            job.days_keyword, job.days);
+    job.ready = false;
+    return;
+  }
+  uti_log(':', "Counting the downloads of %d days from %s", job.days, statfile.c_str());
+  job.ready = tly_read_recent(statfile, job.days, now, job.recent);
+  job.source->recent = &job.recent;
+}
+
+int write_list(List_Job& job, int areas, int32_t files) {
+  if (!job.ready) return 0;
+  job.options.downloads = job.source->recent != nullptr ? job.source->downloads : -1;
+  return write_bestdownload(job.path, areas, files, *job.table, job.options);
+}
+
+}  // namespace
 
 void read_files(const area_rec& area, int32_t& files, int excluded) {
   const std::string catalogue = tly_area_catalogue(area);
@@ -29,8 +88,9 @@ void read_files(const area_rec& area, int32_t& files, int excluded) {
     uti_split_line(line, name, option, counter, rest);
     const int32_t count = uti_atoi(counter);
     GI_Downloads += count;
-    if (!excluded) check_for_top(name, count, rest, dl_rec);
-    check_for_top(name, count, rest, dl_rec_full);
+    const int32_t filtered_count = filtered_source.count(name, area.name, count);
+    if (!excluded) check_for_top(name, filtered_count, rest, dl_rec, area.name);
+    check_for_top(name, full_source.count(name, area.name, count), rest, dl_rec_full, area.name);
     if (files < std::numeric_limits<int32_t>::max()) ++files;
   }
 }
@@ -48,16 +108,31 @@ int read_fileareas(int32_t& files) {
 
 int tly_generate_bestdown() {
   uti_log(':', "Generating Top-Ten-List %s", tly_bestdl_file().c_str());
+  tly_check_charset();
+  const platform::LocalTime now = platform::local_now();
+  const std::string& full = tly_full_bestdl();
+  const bool with_full = full.empty() || full[0] != '0';
+  List_Job first{"BESTDL_FORM", "BESTDL_DAYS",    tly_bestdl_file(), tly_bestdl_form(),
+                 tly_bestdl_days(), &dl_rec,      &filtered_source, {}, {}};
+  List_Job second{"FULL_FORM",      "FULL_DAYS", full,           tly_full_form(),
+                  tly_full_days(),  &dl_rec_full, &full_source, {}, {}};
+  prepare(first, now);
+  if (with_full) {
+    prepare(second, now);
+  } else {
+    full_source = Count_Source{};
+  }
+
   GI_Downloads = 0;
   int32_t files = 0;
   const int areas = read_fileareas(files);
 
-  int result = write_bestdownload(tly_bestdl_file(), areas, files, dl_rec);
-  const std::string& full = tly_full_bestdl();
-  if (full.empty() || full[0] != '0') {
+  int result = write_list(first, areas, files);
+  if (with_full) {
     uti_log(':', "Generating FULL Top-Ten-List %s", full.c_str());
-    if (!write_bestdownload(full, areas, files, dl_rec_full)) result = 0;
+    if (!write_list(second, areas, files)) result = 0;
   }
+  filtered_source = full_source = Count_Source{};
   uti_log('*', "Processed %d Areas with %d Files", areas, files);
   return result;
 }

@@ -33,8 +33,10 @@ void set_position_tokens(const std::vector<dl_entry>& table, int64_t k) {
   const dl_entry& entry = tly_table_position(table, k);
   Add_Replace_Value("TOPNUM", uti_itoa(k));
   Add_Replace_Value("TOPTLY", uti_itoa(entry.count));
-  Add_Replace_Value("TOPNAME", entry.name);
-  Add_Replace_Value("TOPDESC", entry.desc);
+  Add_Replace_Value("TOPSHARE", uti_itoa(tly_share_of_first(table, k)));
+  Add_Replace_Data("TOPNAME", entry.name);
+  Add_Replace_Data("TOPDESC", entry.description);
+  Add_Replace_Data("TOPAREA", entry.area);
 }
 
 // Positions that reach MIN_TLY_COUNT, searched down to position 3 at least.
@@ -45,6 +47,13 @@ int64_t listed_entries(const std::vector<dl_entry>& table) {
 }
 
 }  // namespace
+
+int64_t tly_share_of_first(const std::vector<dl_entry>& table, int64_t k) {
+  const int64_t first = tly_table_position(table, 1).count;
+  const int64_t count = tly_table_position(table, k).count;
+  if (first <= 0 || count <= 0) return 0;
+  return (count * 100 + first / 2) / first;  // rounded to the nearest percent
+}
 
 int64_t tly_page_count(int64_t entries, int64_t first_cap, int64_t last_cap, int64_t mid_cap,
                        bool* no_room) {
@@ -73,17 +82,17 @@ int64_t tly_page_count(int64_t entries, int64_t first_cap, int64_t last_cap, int
 }
 
 void write_lines(platform::FileReplacer& stream, const StrList<std::string>& templates,
-                 int64_t& line_count) {
+                 int64_t& line_count, const List_Style& style) {
   for (const std::string& line : templates.elems) {
     std::string text = line;
-    Match_Tokens(text);
+    Match_Tokens(text, style);
     stream.write_line(text);
     ++line_count;
   }
 }
 
 int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
-                       const std::vector<dl_entry>& table) {
+                       const std::vector<dl_entry>& table, const List_Options& options) {
   // The list replaces the old one only when it is written whole: a full disk
   // must not leave the BBS a list cut off in the middle.
   platform::FileReplacer out;
@@ -92,12 +101,23 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
     return 0;
   }
   if (tly_debug()) uti_log(':', "Writing top-ten to file %s", path.c_str());
+  if (options.style.form == List_Form::Json) {
+    out.write(tly_json_list(areas, files, table, options));
+    if (!out.commit()) {
+      uti_perror(platform::_strerror(path));
+      return 0;
+    }
+    return 1;
+  }
+  const List_Style& style = options.style;
 
   const int64_t top = tly_top_ten();
   const int64_t min_count = tly_top_ten_min();
   Add_Replace_Value("NUMAREAS", uti_itoa(areas));
   Add_Replace_Value("NUMFILES", uti_itoa(files));
-  Add_Replace_Value("NUMDOWNLOADS", uti_itoa(GI_Downloads));
+  Add_Replace_Value("NUMDOWNLOADS",
+                    uti_itoa(options.downloads < 0 ? GI_Downloads : options.downloads));
+  Add_Replace_Value("NUMDAYS", uti_itoa(options.days));
   Add_Replace_Value("TLYVER", tly_version());
   Add_Replace_Value("NUMTOPTEN", uti_itoa(top));
 
@@ -148,12 +168,12 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
       Add_Replace_Value("PAGENUM", uti_itoa(page));
       line_count = 0;
       page_open = true;
-      write_lines(out, page == 1 ? firstheadlist : headlist, line_count);
+      write_lines(out, page == 1 ? firstheadlist : headlist, line_count, style);
     }
 
     set_position_tokens(table, k);
     const bool body = !fill_mode && k <= top;
-    write_lines(out, body ? bodylist : filllist, line_count);
+    write_lines(out, body ? bodylist : filllist, line_count, style);
 
     if (tly_debug()) {
       const dl_entry& entry = tly_table_position(table, k);
@@ -177,12 +197,12 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
     }
 
     if (line_count >= body_end) {
-      write_lines(out, (page == pages || stop) ? lastfootlist : footlist, line_count);
+      write_lines(out, (page == pages || stop) ? lastfootlist : footlist, line_count, style);
       page_open = false;
     }
   }
   // The page where the list stopped gets its last footer, once.
-  if (page_open) write_lines(out, lastfootlist, line_count);
+  if (page_open) write_lines(out, lastfootlist, line_count, style);
 
   if (!out.commit()) {
     uti_perror(platform::_strerror(path));

@@ -9,15 +9,34 @@
 
 #include "common/strlist.h"
 #include "config/config.h"
+#include "tokens/escape.h"
 
 namespace platform {
 class FileReplacer;
 }
 
-// Writes one list from `table` to `path`; 1, or 0 when the file could not be
-// opened or written (reported).
+// How one list is written: its form, the period its counts cover (0: the
+// counters of the catalogues) and the downloads it shows as NUMDOWNLOADS
+// (below 0: GI_Downloads).
+struct List_Options {
+  List_Style style;
+  int32_t days = 0;
+  int64_t downloads = -1;
+};
+
+// Writes one list from `table` to `path`, from the templates or, in the JSON
+// form, as a JSON document; 1, or 0 when the file could not be opened or
+// written (reported).
 int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
-                       const std::vector<dl_entry>& table);
+                       const std::vector<dl_entry>& table,
+                       const List_Options& options = List_Options{});
+
+// The JSON form of a list: the run's figures and one object per place.
+std::string tly_json_list(int32_t areas, int32_t files, const std::vector<dl_entry>& table,
+                          const List_Options& options);
+
+// A position's count as a share of the first place's, in percent (0 to 100).
+int64_t tly_share_of_first(const std::vector<dl_entry>& table, int64_t k);
 
 // The most lines a page can have; a larger BBS_LINES acts as this.
 constexpr int64_t kMaxPageLines = 9999;
@@ -25,7 +44,7 @@ constexpr int64_t kMaxPageLines = 9999;
 // Writes every line of a template list through the token engine, raising
 // `line_count` once per line.
 void write_lines(platform::FileReplacer& stream, const StrList<std::string>& templates,
-                 int64_t& line_count);
+                 int64_t& line_count, const List_Style& style = List_Style{});
 
 // The number of pages for `entries` positions, one line each: the first page
 // holds `first_cap`, the last `last_cap`, every other `mid_cap`. A page

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "tokens/escape.h"
+#include "toplist/list_style.h"
 
 namespace {
 
@@ -20,10 +22,14 @@ const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k
   return table[static_cast<size_t>(k)];
 }
 
-std::string tly_prepare_description(const std::string& description, int32_t& bracket_count) {
-  std::string desc = description;
+std::string tly_cut_description(const std::string& description) {
   const int64_t room = 56 - static_cast<int64_t>(tly_max_tlylen());
-  if (room >= 0 && static_cast<int64_t>(desc.size()) > room) desc.resize(static_cast<size_t>(room));
+  if (room < 0) return description;
+  return Cut_Chars(description, static_cast<size_t>(room), tly_catalogue_charset());
+}
+
+std::string tly_prepare_description(const std::string& description, int32_t& bracket_count) {
+  std::string desc = tly_cut_description(description);
   // The BBS's display compiler keeps its control sequences as control bytes;
   // an uploader's description must not carry any.
   for (char& c : desc) {
@@ -36,7 +42,7 @@ std::string tly_prepare_description(const std::string& description, int32_t& bra
 }
 
 void check_for_top(const std::string& name, int32_t count, const std::string& description,
-                   std::vector<dl_entry>& table) {
+                   std::vector<dl_entry>& table, const std::string& area) {
   const int64_t last = last_position(table);
   if (last < 1) return;
   // Counts never rise down the table: a file that does not beat the last
@@ -52,4 +58,6 @@ void check_for_top(const std::string& name, int32_t count, const std::string& de
   uti_strupr(entry.name);
   entry.count = count;
   entry.desc = tly_prepare_description(description, entry.bracket_count);
+  entry.description = tly_cut_description(description);
+  entry.area = area;
 }

@@ -8,13 +8,18 @@
 
 #include "config/config.h"
 
-// Offers one file to one table; taken only when it beats a listed count.
+// Offers one file of the area `area` to one table; taken only when it beats
+// a listed count.
 void check_for_top(const std::string& name, int32_t count, const std::string& description,
-                   std::vector<dl_entry>& table);
+                   std::vector<dl_entry>& table, const std::string& area = std::string());
 
 // Position k of a table; positions never filled read as an empty record.
 const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k);
 
-// A catalogue description as the list shows it: cut to 56 - MAX_TLYLEN
-// characters, control bytes turned into blanks, every '[' doubled.
+// A catalogue description cut to the list's room: 56 - MAX_TLYLEN characters
+// of the BBS's character set.
+std::string tly_cut_description(const std::string& description);
+
+// A catalogue description as the BBS's display compiler gets it: cut to its
+// room, control bytes turned into blanks, every '[' doubled.
 std::string tly_prepare_description(const std::string& description, int32_t& bracket_count);
