@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds tly and runs the whole nightly job on a copy of the example BBS:
 # first the maintenance of every catalogue (-i), then the counting of the
-# logs with the top-download list (-m -b), then the plain bulletin.
+# logs with the top-download list (-m -b), then the plain bulletin and the
+# web page with its JSON list.
 # The tracked example stays untouched; the copy is made anew on every run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +39,7 @@ run_tly() {
 run_tly -i
 run_tly -m -b
 run_tly -cbulletin.cfg -b
+run_tly -cweb.cfg -b
 
 cat <<EOT
 
@@ -45,6 +47,8 @@ Results under $out:
   MAX/BESTDL.MEC      top-download list for the BBS (display-file source)
   MAX/BESTFULL.MEC    the same over all areas
   MAX/BULLETIN.TXT    plain ASCII bulletin
+  MAX/top.html        web page with a bar per file
+  MAX/top.json        the downloads of the last 7 days, as JSON
   FILES/*/FILES.BBS   catalogues with their counters (backups: FILESFILES.SAV)
   MAX/LOG/TLY.LOG     the program's log; MAX/LOG/DLSTATS.LOG the downloads
 EOT

@@ -51,7 +51,7 @@ std::set<std::string> example_keywords(const std::string& path) {
 TEST(DocsTest, ManualAndExampleNameEveryKeyword) {
   std::vector<std::string> known = tly_config_keywords();
   std::set<std::string> known_set(known.begin(), known.end());
-  ASSERT_EQ(known_set.size(), 41u);
+  ASSERT_EQ(known_set.size(), 46u);
 
   std::map<std::string, int> manual = manual_keywords();
   std::set<std::string> manual_set;
@@ -66,7 +66,7 @@ TEST(DocsTest, ManualAndExampleNameEveryKeyword) {
 TEST(DocsTest, ExampleConfigurationsRead) {
   e2e::TempDir dir;
   e2e::ScopedCwd cwd(dir.path());
-  for (const char* name : {"tly.cfg", "bulletin.cfg"}) {
+  for (const char* name : {"tly.cfg", "bulletin.cfg", "web.cfg"}) {
     std::string path = std::string(TLY_SOURCE_DIR) + "/examples/bbs/" + name;
     std::set<std::string> used = example_keywords(std::string("examples/bbs/") + name);
     ASSERT_EQ(tly_read_configfile(path), 1) << name;

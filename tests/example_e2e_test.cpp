@@ -1,5 +1,5 @@
 // The example BBS, run as the README's command runs it (maintenance, then
-// counting with the list, then the bulletin), at a fixed time: every file it
+// counting with the list, then the bulletin and the web page), at a fixed time: every file it
 // leaves is compared with the expected one.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ TEST(ExampleE2E, NightlyJobLeavesTheExpectedFiles) {
   const std::vector<std::pair<std::string, std::string>> env = {{"TLY_DRIVE_C", dir.path()},
                                                                 {"TZ", "UTC0"}};
   const std::vector<std::vector<std::string>> runs = {
-      {"-i"}, {"-m", "-b"}, {"-cbulletin.cfg", "-b"}};
+      {"-i"}, {"-m", "-b"}, {"-cbulletin.cfg", "-b"}, {"-cweb.cfg", "-b"}};
   for (const auto& args : runs) {
     std::vector<std::string> command = {"-f", "2026-12-16 03:00:00", e2e::tly32_exe()};
     command.insert(command.end(), args.begin(), args.end());
@@ -32,7 +32,7 @@ TEST(ExampleE2E, NightlyJobLeavesTheExpectedFiles) {
         << relative;
     ++compared;
   }
-  EXPECT_EQ(compared, 15);
+  EXPECT_EQ(compared, 17);
   // The new files beside the catalogues were removed again.
   EXPECT_FALSE(e2e::exists(dir.file("FILES/UTIL/FILESFILES.NEW")));
 }

@@ -1,4 +1,4 @@
-// The configuration: 29 single-valued settings held as texts, 11 lists, the
+// The configuration: 34 single-valued settings held as texts, 11 lists, the
 // line counters of four template lists and the two top-download tables. The
 // rest of the system reads the settings only through the accessors, which
 // convert the stored text on every call.
