@@ -6,8 +6,8 @@
 
 namespace {
 
-const List_Form kForms[] = {List_Form::Mecca, List_Form::MeccaNg, List_Form::Text,
-                            List_Form::Html, List_Form::Json};
+const List_Form kForms[] = {List_Form::Mecca, List_Form::MeccaNg, List_Form::Text, List_Form::Html,
+                            List_Form::Json};
 
 // Texts an uploader could put into a description, through every form.
 TEST(EscapeTest, HostileTextsThroughEveryForm) {
@@ -23,16 +23,25 @@ TEST(EscapeTest, HostileTextsThroughEveryForm) {
        "\\u003cscript\\u003ealert('x')\\u003c/script\\u003e"},
       {"|04red [cls]|| [[x", Charset::Cp437, "|04red [[cls]|| [[[[x", "||04red [[cls]|||| [[[[x",
        "|04red [cls]|| [[x", "|04red [cls]|| [[x", "|04red [cls]|| [[x"},
-      {"Tom & \"Jerry's\" \\o/", Charset::Cp437, "Tom & \"Jerry's\" \\o/",
-       "Tom & \"Jerry's\" \\o/", "Tom & \"Jerry's\" \\o/",
-       "Tom &amp; &quot;Jerry&#39;s&quot; \\o/", "Tom \\u0026 \\\"Jerry's\\\" \\\\o/"},
+      {"Tom & \"Jerry's\" \\o/", Charset::Cp437, "Tom & \"Jerry's\" \\o/", "Tom & \"Jerry's\" \\o/",
+       "Tom & \"Jerry's\" \\o/", "Tom &amp; &quot;Jerry&#39;s&quot; \\o/",
+       "Tom \\u0026 \\\"Jerry's\\\" \\\\o/"},
       {"tab\there\x1b[1m\a\r\n", Charset::Cp437, "tab here [[1m   ", "tab here [[1m   ",
        "tab here [1m   ", "tab here [1m   ", "tab here [1m   "},
       // DOS catalogues: umlauts and block graphics of code page 437.
-      {"Gr\x94\xE1" "e \xDB\xB0", Charset::Cp437, "Gr\x94\xE1" "e \xDB\xB0",
-       "Gr\x94\xE1" "e \xDB\xB0", "Gr\x94\xE1" "e \xDB\xB0",
-       "Gr\xC3\xB6\xC3\x9F" "e \xE2\x96\x88\xE2\x96\x91",
-       "Gr\xC3\xB6\xC3\x9F" "e \xE2\x96\x88\xE2\x96\x91"},
+      {"Gr\x94\xE1"
+       "e \xDB\xB0",
+       Charset::Cp437,
+       "Gr\x94\xE1"
+       "e \xDB\xB0",
+       "Gr\x94\xE1"
+       "e \xDB\xB0",
+       "Gr\x94\xE1"
+       "e \xDB\xB0",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e \xE2\x96\x88\xE2\x96\x91",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e \xE2\x96\x88\xE2\x96\x91"},
       {"caf\xE9", Charset::Latin1, "caf\xE9", "caf\xE9", "caf\xE9", "caf\xC3\xA9", "caf\xC3\xA9"},
       // A UTF-8 catalogue: invalid bytes become U+FFFD; a line separator is
       // escaped for scripts.
@@ -59,7 +68,7 @@ TEST(EscapeTest, Cp437TableCoversTheHighHalf) {
   // bytes, the letters two.
   EXPECT_EQ(Char_Count(utf8, Charset::Utf8), 128u);
   EXPECT_EQ(utf8.size(), 318u);
-  EXPECT_EQ(utf8.substr(0, 4), "\xC3\x87\xC3\xBC");         // Ç ü
+  EXPECT_EQ(utf8.substr(0, 4), "\xC3\x87\xC3\xBC");                 // Ç ü
   EXPECT_EQ(utf8.substr(utf8.size() - 5), "\xE2\x96\xA0\xC2\xA0");  // ■ and the no-break space
 }
 

@@ -61,7 +61,8 @@ void Replace_Token_Text(Token_Spec& token, const List_Style& style) {
   if (escape_first) value = Escape_Value(value, style);
   const size_t width = static_cast<size_t>(token.width);
   if (token.width > 0 && Char_Count(value, style.charset) > width) {
-    value = escape_first ? Cut_Escaped(value, width, style) : Cut_Chars(value, width, style.charset);
+    value =
+        escape_first ? Cut_Escaped(value, width, style) : Cut_Chars(value, width, style.charset);
   }
   if (token.zero_pad) {
     token.text = format_number(uti_atoi(value), token.width, token.left_justify);

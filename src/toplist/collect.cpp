@@ -47,6 +47,20 @@ struct List_Job {
   bool ready = true;  // false when the list cannot be written as configured
 };
 
+List_Job list_job(const char* form_keyword, const char* days_keyword, const std::string& path,
+                  const std::string& form, int32_t days, std::vector<dl_entry>& table,
+                  Count_Source& source) {
+  List_Job job;
+  job.form_keyword = form_keyword;
+  job.days_keyword = days_keyword;
+  job.path = path;
+  job.form = form;
+  job.days = days;
+  job.table = &table;
+  job.source = &source;
+  return job;
+}
+
 // Sets the job's style and, for a recent period, reads the statistics file.
 void prepare(List_Job& job, const platform::LocalTime& now) {
   *job.source = Count_Source{};
@@ -112,10 +126,10 @@ int tly_generate_bestdown() {
   const platform::LocalTime now = platform::local_now();
   const std::string& full = tly_full_bestdl();
   const bool with_full = full.empty() || full[0] != '0';
-  List_Job first{"BESTDL_FORM", "BESTDL_DAYS",    tly_bestdl_file(), tly_bestdl_form(),
-                 tly_bestdl_days(), &dl_rec,      &filtered_source, {}, {}};
-  List_Job second{"FULL_FORM",      "FULL_DAYS", full,           tly_full_form(),
-                  tly_full_days(),  &dl_rec_full, &full_source, {}, {}};
+  List_Job first = list_job("BESTDL_FORM", "BESTDL_DAYS", tly_bestdl_file(), tly_bestdl_form(),
+                            tly_bestdl_days(), dl_rec, filtered_source);
+  List_Job second = list_job("FULL_FORM", "FULL_DAYS", full, tly_full_form(), tly_full_days(),
+                             dl_rec_full, full_source);
   prepare(first, now);
   if (with_full) {
     prepare(second, now);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 
 #include "areas/area_list.h"
 #include "config/config.h"
 #include "e2e_util.h"
+#include "platform/platform.h"
 #include "tokens/tokens.h"
 #include "toplist/toplist.h"
 
@@ -26,6 +28,7 @@ class CollectTest : public ::testing::Test {
   void TearDown() override {
     tly_reset_config();
     area_list = StrList<area_rec>();
+    platform::clear_test_clock();
   }
 
   // An area whose catalogue lies in its download directory.
@@ -105,6 +108,87 @@ TEST_F(CollectTest, NoAreasStillWritesTheList) {
   EXPECT_EQ(e2e::read_file(BESTDL_FILE_V), e2e::crlf({"[1|0|]"}));
   EXPECT_EQ(e2e::log_messages(e2e::read_file(TLY_LOGFILE_V)).back(),
             "* Processed 0 Areas with 0 Files");
+}
+
+// The calendar time of a local date and time.
+int64_t local_calendar(int year, int month, int day, int hour, int minute) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&t));
+}
+
+// A list of the last 7 days on New Year's Day, and the all-time list beside
+// it as JSON, read back by a JSON parser: every text as in the catalogue.
+TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
+  add_area("ONE",
+           e2e::crlf({"old.zip [90] Old favourite", "new.zip [02] \"New\" <b>&\\ |04 [cls] \x84"}));
+  add_area("PRIVATE", e2e::crlf({"secret.zip [50] Hidden"}));
+  DL_LOG_V = dir.file("DLSTATS.LOG");
+  e2e::write_file(DL_LOG_V,
+                  e2e::crlf({"126 12 20 10 00 00 9 OLD.ZIP ONE",  // before the period
+                             "127 12 31 23 50 00 9 NEW.ZIP ONE",  // written on Jan 1
+                             "127 12 31 23 55 00 9 NEW.ZIP ONE", "127 01 01 00 10 00 9 OLD.ZIP ONE",
+                             "127 01 01 00 20 00 9 SECRET.ZIP PRIVATE"}));
+  platform::set_test_clock(local_calendar(2027, 1, 1, 0, 30));
+  TOP_TEN_MIN_V = "1";
+  uti_add_to_list(firstheadlist, std::string("$NUMDOWNLOADS$ in $NUMDAYS$ days"));
+  uti_add_to_list(bodylist,
+                  std::string("$TOPNUM$ $TOPNAME$ $TOPTLY$ $TOPSHARE$ $TOPAREA$ $TOPDESC$"));
+  BESTDL_FILE_V = dir.file("BESTDL.TXT");
+  BESTDL_FORM_V = "text";
+  BESTDL_DAYS_V = "7";
+  FULL_BESTDL_V = dir.file("FULL.JSON");
+  FULL_FORM_V = "JSON";
+
+  EXPECT_EQ(tly_generate_bestdown(), 1);
+  EXPECT_EQ(e2e::read_file(BESTDL_FILE_V),
+            e2e::crlf({"4 in 7 days", "1 NEW.ZIP 2 100 ONE \"New\" <b>&\\ |04 [cls] \x84",
+                       "2 OLD.ZIP 1 50 ONE Old favourite"}));
+  const std::string script =
+      "import json, sys\n"
+      "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+      "print(d['areas'], d['files'], d['downloads'], d['date'], d['days'])\n"
+      "for p in d['places']:\n"
+      "  print(p['rank'], p['name'], p['area'], p['count'], p['description'])\n";
+  const e2e::RunResult parsed = e2e::run("/usr/bin/python3", {"-c", script, FULL_BESTDL_V},
+                                         dir.path(), {{"PYTHONIOENCODING", "utf-8"}});
+  EXPECT_EQ(parsed.status, 0);
+  EXPECT_EQ(parsed.output,
+            "2 3 142 2027-01-01T00:30:00 0\n"
+            "1 OLD.ZIP ONE 90 Old favourite\n"
+            "2 SECRET.ZIP PRIVATE 50 Hidden\n"
+            "3 NEW.ZIP ONE 2 \"New\" <b>&\\ |04 [cls] \xC3\xA4\n");
+}
+
+// A list that cannot be written as configured is not written at all.
+TEST_F(CollectTest, ListsThatCannotBeWrittenAsConfigured) {
+  add_area("ONE", e2e::crlf({"foo.zip [25] Foo <i>"}));
+  uti_add_to_list(bodylist, std::string("$TOPNAME$ $TOPDESC$"));
+  BESTDL_FILE_V = dir.file("BESTDL.HTM");
+  struct Case {
+    std::string form, days, message;
+  } cases[] = {
+      {"HTM", "0", "- Unknown BESTDL_FORM HTM, the list is not written"},
+      {"HTML", "7",
+       "- BESTDL_DAYS 7 needs the statistics file (DL_STATS), the list is not written"},
+  };
+  for (const Case& c : cases) {
+    BESTDL_FORM_V = c.form;
+    BESTDL_DAYS_V = c.days;
+    EXPECT_EQ(tly_generate_bestdown(), 0) << c.form;
+    EXPECT_FALSE(e2e::exists(BESTDL_FILE_V)) << c.form;
+    const auto log = e2e::log_messages(e2e::read_file(TLY_LOGFILE_V));
+    EXPECT_NE(std::find(log.begin(), log.end(), c.message), log.end()) << c.message;
+  }
+  BESTDL_DAYS_V = "0";
+  dl_rec.assign(4 + 5, dl_entry{});  // the tables are filled once per run
+  EXPECT_EQ(tly_generate_bestdown(), 1);
+  EXPECT_EQ(e2e::read_file(BESTDL_FILE_V), e2e::crlf({"FOO.ZIP Foo &lt;i&gt;"}));
 }
 
 }  // namespace

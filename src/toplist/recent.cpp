@@ -45,8 +45,8 @@ bool tly_parse_stats_line(const std::string& line, Stats_Line& out) {
     if (!field(line, pos, value)) return false;
   }
   const long long kYearMax = 100000;
-  if (v[0] > kYearMax || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 23 ||
-      v[4] > 59 || v[5] > 60) {
+  if (v[0] > kYearMax || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 23 || v[4] > 59 ||
+      v[5] > 60) {
     return false;
   }
   out.year = static_cast<int>(v[0]) + 1900;
@@ -69,8 +69,8 @@ int64_t tly_download_time(const Stats_Line& line, const platform::LocalTime& now
   const int64_t written_by =
       std::min(tly_local_seconds(now.year, now.month, now.day, now.hour, now.minute, now.second),
                tly_local_seconds(line.year, 12, 31, 23, 59, 60));
-  int64_t t = tly_local_seconds(line.year, line.month, line.day, line.hour, line.minute,
-                                line.second);
+  int64_t t =
+      tly_local_seconds(line.year, line.month, line.day, line.hour, line.minute, line.second);
   if (t > written_by) {
     t = tly_local_seconds(line.year - 1, line.month, line.day, line.hour, line.minute, line.second);
   }
@@ -95,13 +95,14 @@ bool tly_read_recent(const std::string& statfile, int32_t days, const platform::
     uti_perror(platform::_strerror(statfile));
     return false;
   }
-  const int64_t end = tly_local_seconds(now.year, now.month, now.day, now.hour, now.minute,
-                                        now.second);
+  const int64_t end =
+      tly_local_seconds(now.year, now.month, now.day, now.hour, now.minute, now.second);
   const int64_t begin = end - static_cast<int64_t>(days) * 86400;
   std::string text;
   Stats_Line line;
   int64_t unread = 0;
   while (reader.read_line(text)) {
+    if (text.empty()) continue;
     if (!tly_parse_stats_line(text, line)) {
       ++unread;
       continue;
