@@ -343,4 +343,40 @@ TEST_F(ListWriterTest, HugeBbsLinesFillsAPageOfTheLargestSize) {
   EXPECT_EQ(log().front(), "- BBS_LINES 2147483647 is held at 9999");
 }
 
+// The JSON form lists the places the templates would list as body lines, and
+// is a JSON document whatever the table holds: read back by a JSON parser.
+TEST_F(ListWriterTest, JsonListHoldsThePlacesOfTheEndAction) {
+  TOP_TEN_V = "5";
+  TOP_TEN_MIN_V = "10";
+  struct Case {
+    std::vector<int32_t> counts;
+    std::string end_action, places;
+  };
+  const Case cases[] = {
+      {{20, 12, 5}, "BRE", "1 FILE1.ZIP 20|2 FILE2.ZIP 12|"},
+      {{20, 12, 5}, "FIL", "1 FILE1.ZIP 20|2 FILE2.ZIP 12|"},
+      {{20, 12, 5}, "IGN", "1 FILE1.ZIP 20|2 FILE2.ZIP 12|3 FILE3.ZIP 5|"},
+      {{}, "BRE", ""},
+  };
+  const std::string script =
+      "import json, sys\n"
+      "d = json.load(open(sys.argv[1]))\n"
+      "print(d['areas'], d['files'], d['downloads'], d['days'], end=' ')\n"
+      "print(''.join('%d %s %d|' % (p['rank'], p['name'], p['count'])\n"
+      "              for p in d['places']))\n";
+  for (const Case& c : cases) {
+    fill_table(c.counts);
+    END_ACTION_V = c.end_action;
+    List_Options options;
+    options.style.form = List_Form::Json;
+    options.days = 7;
+    options.downloads = 37;
+    const std::string path = dir.file("TOP.JSON");
+    ASSERT_EQ(write_bestdownload(path, 3, 40, table, options), 1);
+    const e2e::RunResult r = e2e::run("/usr/bin/python3", {"-c", script, path}, dir.path());
+    EXPECT_EQ(r.status, 0) << e2e::read_file(path);
+    EXPECT_EQ(r.output, "3 40 37 7 " + c.places + "\n") << c.end_action;
+  }
+}
+
 }  // namespace
