@@ -20,7 +20,8 @@ std::string dump_dom(const std::string& page, const std::string& profile) {
       e2e::run("/usr/bin/timeout",
                {"90", kChromium, "--headless", "--no-sandbox", "--disable-gpu",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--no-first-run", "--user-data-dir=" + profile, "--dump-dom", "file://" + page},
+                "--no-first-run", "--log-level=3", "--user-data-dir=" + profile, "--dump-dom",
+                "file://" + page},
                fs::path(page).parent_path().string());
   EXPECT_EQ(r.status, 0) << page;
   return r.output;
