@@ -39,8 +39,12 @@ int tly_main(int argc, char** argv) {
     }
   }
 
+  uti_keep_log_open();
   int status = tly_read_configfile(cfg_file);
-  if (status == 0) return 0;
+  if (status == 0) {
+    uti_close_log();
+    return 0;
+  }
 
   uti_log(':', " ");
   uti_log(':', "Startup TLY V%s ... ", TLY_VERSION);
@@ -58,8 +62,17 @@ int tly_main(int argc, char** argv) {
     for (const std::string& snapshot : snaplist.elems) uti_roll_forward(uti_journal_path(snapshot));
   }
 
-  if (flg_logcount) status = tly_process_logfiles();
-  if (flg_update) status = tly_update_filesbbs(areas);
+  // The program log is written out after each job, so a crash in a later
+  // job loses none of its lines.
+  if (flg_logcount) {
+    status = tly_process_logfiles();
+    uti_flush_log();
+  }
+  if (flg_update) {
+    status = tly_update_filesbbs(areas);
+    uti_flush_log();
+  }
   if (flg_bestdown) status = tly_generate_bestdown();
+  uti_close_log();
   return status;
 }

@@ -37,6 +37,7 @@ void run_exec_lines(const std::string& filesbbs, const std::string& filessav) {
     std::string command = exec;
     Match_Tokens(command);
     if (tly_debug()) uti_log(':', "Exec : %s", command.c_str());
+    uti_flush_log();  // the command may read the log, or the run may end in it
     platform::run_command(command);
   }
 }
