@@ -124,9 +124,9 @@ TEST(AreaDatV3, BadTextsAreReadOnlyAsFarAsTheyGo) {
 }
 
 // A record that does not fit (its length is not the one the next record
-// gives, it runs past the end of the file, or the file ends before the last
-// record the first one names) ends the reading: the areas before it are
-// taken, nothing from it on.
+// gives, it runs past the end of the file, what follows it is too short for a
+// record, or the file ends before the last record the first one names) ends
+// the reading: the areas before it are taken, nothing from it on.
 TEST(AreaDatV3, DamagedFileIsReadUpToTheRecordThatDoesNotFit) {
   UnitTestEnv env;
   std::vector<std::string> records;
