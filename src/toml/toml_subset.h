@@ -69,8 +69,9 @@ struct TomlError {
 };
 
 // Reads `text` into `root`; false, with `error` filled, when the BBS's
-// loader refuses it. Lines longer than 4,095 bytes are refused (the loader
-// reads them in pieces of that length).
+// loader refuses it. Also refused, though the loader would take them in some
+// way: lines longer than 4,095 bytes (the loader reads them in pieces of that
+// length, which no sysop means) and values nested more than 64 deep.
 bool toml_parse(const std::string& text, TomlTable& root, TomlError& error);
 
 // The value of `key` in `table`, or nullptr.

@@ -103,6 +103,9 @@ TEST(TomlSubset, ReadsWhatTheLoaderAcceptsAsItReadsIt) {
 }
 
 TEST(TomlSubset, RefusesWhatTheLoaderRefusesWithLineAndColumn) {
+  std::string nested = "k = ";
+  for (int i = 0; i < 66; ++i) nested += "{a = ";
+  nested += "1";
   struct {
     std::string text;
     int line, column;
@@ -131,6 +134,7 @@ TEST(TomlSubset, RefusesWhatTheLoaderRefusesWithLineAndColumn) {
       {"[[x]]\n[x]", 2, 2, "x is not a table"},
       {"x = 1\n[x.y]", 2, 2, "x is not a table"},
       {"k = \"" + std::string(4091, 'x') + "\"", 1, 4096, "line longer than 4095 bytes"},
+      {nested, 1, 330, "values nested too deep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
