@@ -54,6 +54,12 @@ int tly_main(int argc, char** argv) {
   } else if (tly_max_version() == 3 && platform::kBuildFlavour == platform::Flavour::Os2) {
     // The OS/2 program also reads the area file of the 3.xx BBS.
     areas = tly_read_area_dat_v3(tly_area_dat());
+  } else if (tly_max_version() == 4) {
+    // The revival's areas, in both programs. Areas that cannot be read as the
+    // BBS reads them leave the run without a configuration it can use: jobs
+    // without areas would pass over the logs' transfers for good.
+    areas = tly_read_area_toml(tly_area_dat());
+    if (areas < 0) return 0;
   }
 
   // A run stopped while it replaced a log's catalogues and snapshot is
