@@ -5,6 +5,7 @@
 // rotated by logrotate between two runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,23 @@ TEST_P(CountLinuxE2E, RotatedLogsLoseNoTransfer) {
   }
   EXPECT_EQ(bbs.read("log/max.snp"),
             fixtures::max_download(at(5), 'Z', "spool/file/uncheck/bar.zip") + "\r\n");
+}
+
+// An area file that cannot be read gives no areas: the logs are not read, so
+// the transfers count once the areas are back.
+TEST_P(CountLinuxE2E, WithoutAreasTheLogsStayWhereTheyAre) {
+  LinuxBbs bbs;
+  bbs.append("log/max.log", {fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip")});
+  const std::string area_dat = bbs.read("AREA.DAT");
+  ASSERT_EQ(0, std::remove(bbs.file("AREA.DAT").c_str()));
+  const e2e::RunResult first = bbs.run(GetParam());
+  EXPECT_EQ(first.status, 0);
+  EXPECT_NE(first.output.find("- No fileareas found: downloads are not counted"), std::string::npos);
+  EXPECT_FALSE(e2e::exists(bbs.file("log/max.snp")));
+
+  bbs.write("AREA.DAT", area_dat);
+  ASSERT_EQ(bbs.run(GetParam()).status, 0);
+  EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"), "[01]");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountLinuxE2E,

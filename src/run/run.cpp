@@ -59,7 +59,10 @@ int tly_main(int argc, char** argv) {
     // BBS reads them leave the run without a configuration it can use: jobs
     // without areas would pass over the logs' transfers for good.
     areas = tly_read_area_toml(tly_area_dat());
-    if (areas < 0) return 0;
+    if (areas < 0) {
+      uti_close_log();
+      return 0;
+    }
   }
 
   // A run stopped while it replaced a log's catalogues and snapshot is
@@ -70,7 +73,12 @@ int tly_main(int argc, char** argv) {
 
   // The program log is written out after each job, so a crash in a later
   // job loses none of its lines.
-  if (flg_logcount) {
+  if (flg_logcount && areas == 0) {
+    // Without areas every transfer would be passed over and the snapshots
+    // moved behind it: the downloads would be lost for good.
+    uti_log('-', "No fileareas found: downloads are not counted, the logs stay where they are");
+    status = 0;
+  } else if (flg_logcount) {
     status = tly_process_logfiles();
     uti_flush_log();
   }
