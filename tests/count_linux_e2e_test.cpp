@@ -32,12 +32,16 @@ class LinuxBbs {
  public:
   LinuxBbs() {
     const std::string& sys = dir_.path();
-    // The area file names relative folders absolute with a doubled slash,
-    // as Maximus/UNIX's compiler writes them.
+    // A 2.xx area file as Maximus/UNIX's compiler writes it: records of
+    // 1248 bytes, a division, relative folders made absolute with a doubled
+    // slash.
+    const fixtures::Build unix = fixtures::Build::kUnix;
     e2e::write_file(file("AREA.DAT"),
-                    fixtures::area_v2_record("Uncheck", "/" + sys + "/spool/file/uncheck/", "") +
-                        fixtures::area_v2_record("Util", sys + "/data/files/util/", "") +
-                        fixtures::area_v2_record("Games", sys + "/data/files/games/", ""));
+                    fixtures::area_v2_record("Uncheck", "/" + sys + "/spool/file/uncheck/", "", unix) +
+                        fixtures::division_begin_v2("Files", "Our files", unix) +
+                        fixtures::area_v2_record("Util", sys + "/data/files/util/", "", unix) +
+                        fixtures::area_v2_record("Games", sys + "/data/files/games/", "", unix) +
+                        fixtures::division_end_v2("Files", unix));
     write("spool/file/uncheck/files.bbs",
           "bar.zip         Bar, uploaded today\n"
           "CHECK.COM     [Check 1 of 2] Use this to check the disk\n");
