@@ -69,6 +69,7 @@ int tly_main(int argc, char** argv) {
   // completed before any job reads them.
   if (flg_logcount || flg_update || flg_bestdown) {
     for (const std::string& snapshot : snaplist.elems) uti_roll_forward(uti_journal_path(snapshot));
+    uti_roll_forward(uti_journal_path(tly_lastrun_file()));
   }
 
   // The program log is written out after each job, so a crash in a later
