@@ -94,6 +94,22 @@ void uti_close_log() {
   platform::console_flush();
 }
 
+namespace {
+
+// The local time of the clock's present second, worked out once a second.
+platform::LocalTime local_now_cached() {
+  static int64_t cached_second = -1;
+  static platform::LocalTime cached;
+  const int64_t second = platform::now();
+  if (second != cached_second) {
+    cached = platform::local_time(second);
+    cached_second = second;
+  }
+  return cached;
+}
+
+}  // namespace
+
 void uti_log_to_file(const std::string& path, const std::string& message, char level) {
   if (g_capture) {
     g_capture->messages.push_back({level, message});
@@ -101,7 +117,7 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
   }
   bool blank_first = !message.empty() && message[0] == ' ';
   if (path.empty() || path[0] != '0') {
-    platform::LocalTime t = platform::local_now();
+    platform::LocalTime t = local_now_cached();
     if (platform::TextWriter* log = log_file(path)) {
       std::string text;
       if (!blank_first)
@@ -110,9 +126,11 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
       // Written as a text file is: every line feed, also one inside a
       // message, becomes CR LF.
       std::string bytes;
-      for (char c : text) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
+      bytes.reserve(text.size() + 2);
+      size_t from = 0;
+      for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
+        bytes.append(text, from, lf - from);
+        bytes += "\r\n";
       }
       log->write(bytes);
       if (!open_log().keep_open) open_log().file.close();
