@@ -2,8 +2,9 @@
 # Builds tly and runs the whole nightly job on a copy of the example BBS:
 # first the maintenance of every catalogue (-i), then the counting of the
 # logs with the top-download list (-m -b), then the plain bulletin and the
-# web page with its JSON list.
-# The tracked example stays untouched; the copy is made anew on every run.
+# web page with its JSON list. Then the same on a copy of the Linux example
+# (Maximus/UNIX with binkd) with tly2.
+# The tracked examples stay untouched; the copies are made anew on every run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -15,11 +16,13 @@ if [ -f "$root/CMakeLists.txt" ]; then
   cmake --build "$build" -j2 --target tly2 tly32 >/dev/null
   bin=$build
   out=$root/out/example
+  out_linux=$root/out/example-linux
 else
   # Installed (PREFIX/share/tly/examples): the programs are in PREFIX/bin,
   # the copy goes to ./tly-example.
   bin=${TLY_BIN:-$(cd "$here/../../../bin" && pwd)}
   out=${TLY_EXAMPLE_OUT:-$PWD/tly-example}
+  out_linux=${out}-linux
 fi
 
 rm -rf "$out"
@@ -31,9 +34,10 @@ cd "$out"
 # The exit status is the last job's value (1 for -i and -b), so it is shown
 # rather than taken for a failure.
 run_tly() {
-  echo "== tly32 $*"
+  local program=${program:-tly32}
+  echo "== $program $*"
   local status=0
-  "$bin/tly32" "$@" || status=$?
+  "$bin/$program" "$@" || status=$?
   echo "== exit status $status"
 }
 run_tly -i
@@ -51,4 +55,24 @@ Results under $out:
   MAX/top.json        the downloads of the last 7 days, as JSON
   FILES/*/FILES.BBS   catalogues with their counters (backups: FILESFILES.SAV)
   MAX/LOG/TLY.LOG     the program's log; MAX/LOG/DLSTATS.LOG the downloads
+EOT
+
+# The Linux example: tly2 reads the 3.xx area file of Maximus/UNIX and runs
+# from the system directory, whose relative paths the area file and the
+# BBS's log use. binkd names sent files by absolute paths: the example's log
+# holds @SYS@ for the system directory, filled in for the copy.
+rm -rf "$out_linux"
+mkdir -p "$out_linux"
+cp -R "$root/examples/linux/." "$out_linux/"
+sed -i "s|@SYS@|$out_linux|g" "$out_linux/log/binkd.log"
+cd "$out_linux"
+program=tly2 run_tly -i
+program=tly2 run_tly -m -b
+
+cat <<EOT
+
+Results under $out_linux:
+  misc/bestdl.mec      top-download list (display-file source)
+  file/*/files.bbs     catalogues with their counters (backups: filesfiles.sav)
+  log/tly.log          the program's log; log/dlstats.log the downloads
 EOT

@@ -66,9 +66,9 @@ TEST(DocsTest, ManualAndExampleNameEveryKeyword) {
 TEST(DocsTest, ExampleConfigurationsRead) {
   e2e::TempDir dir;
   e2e::ScopedCwd cwd(dir.path());
-  for (const char* name : {"tly.cfg", "bulletin.cfg", "web.cfg"}) {
-    std::string path = std::string(TLY_SOURCE_DIR) + "/examples/bbs/" + name;
-    std::set<std::string> used = example_keywords(std::string("examples/bbs/") + name);
+  for (const char* name : {"bbs/tly.cfg", "bbs/bulletin.cfg", "bbs/web.cfg", "linux/tly.cfg"}) {
+    std::string path = std::string(TLY_SOURCE_DIR) + "/examples/" + name;
+    std::set<std::string> used = example_keywords(std::string("examples/") + name);
     ASSERT_EQ(tly_read_configfile(path), 1) << name;
     // Every line took effect: no keyword that the reader does not know.
     std::vector<std::string> known = tly_config_keywords();
@@ -84,10 +84,11 @@ TEST(DocsTest, ExampleBinaryFilesMatchTheirSources) {
     const char* kind;
     const char* source;
     const char* committed;
-  } files[] = {{"v2", "MAX/AREA.TXT", "MAX/AREA.DAT"},
-               {"idx", "MAX/MAXFILES.TXT", "MAX/MAXFILES.IDX"}};
+  } files[] = {{"v2", "bbs/MAX/AREA.TXT", "bbs/MAX/AREA.DAT"},
+               {"idx", "bbs/MAX/MAXFILES.TXT", "bbs/MAX/MAXFILES.IDX"},
+               {"v3unix", "linux/etc/farea.txt", "linux/etc/farea.dat"}};
   for (const Built& f : files) {
-    std::string bbs = std::string(TLY_SOURCE_DIR) + "/examples/bbs/";
+    std::string bbs = std::string(TLY_SOURCE_DIR) + "/examples/";
     e2e::RunResult r = e2e::run(
         "/bin/sh",
         {"-c", std::string(TLY_MKFIXTURE_EXE) + " " + f.kind + " out < '" + bbs + f.source + "'"},

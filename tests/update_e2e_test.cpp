@@ -294,6 +294,35 @@ TEST_P(UpdateE2E, ExecLinesRunInOrderWithTheCataloguePaths) {
             e2e::read_file(bbs.file("copies.txt")));
 }
 
+// Without commands the catalogues are put in place together, with a command
+// one at a time: both leave the same catalogues and backups, also for a
+// catalogue that two areas share (its second rewrite reads the first), and
+// no journal or temporary file behind.
+TEST_P(UpdateE2E, CataloguesPutInPlaceTogetherOrOneAtATimeAlike) {
+  const bool windows = e2e::windows_program(GetParam());
+  std::vector<std::string> results[2];
+  for (int with_command = 0; with_command < 2; ++with_command) {
+    Bbs bbs;
+    if (with_command) bbs.config = {windows ? "EXEC_LINE rem" : "EXEC_LINE true"};
+    bbs.add_area("One", "one", "a.zip one\nb.zip [7] two\n");
+    bbs.add_area("Shared", "shared", "c.zip three\n");
+    bbs.add_area("Shared again", "other", kMissing, "F:\\SHARED\\FILES.BBS");
+    bbs.add_area("Two", "two", " comment\nd.zip four");
+    ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+    for (const char* folder : {"one", "shared", "two"}) {
+      results[with_command].push_back(e2e::read_file(bbs.catalogue_path(folder)));
+      results[with_command].push_back(e2e::read_file(bbs.backup_path(folder)));
+      EXPECT_FALSE(e2e::exists(bbs.new_path(folder))) << folder;
+      for (const auto& entry : std::filesystem::directory_iterator(bbs.file(folder)))
+        EXPECT_EQ(entry.path().filename().string().find(".tly-new"), std::string::npos);
+    }
+    EXPECT_FALSE(e2e::exists(bbs.file("LASTRUN.DAT.JNL")));
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0][2], e2e::crlf({"C.ZIP        [00] three"}));
+  EXPECT_EQ(results[0][3], e2e::crlf({"C.ZIP        [00] three"}));  // the first rewrite
+}
+
 // A backup that cannot be written leaves the catalogue as it was and no new
 // catalogue behind; the walk goes on, and the timestamp keeps its old time so
 // that the next run looks at the catalogue again.

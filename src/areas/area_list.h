@@ -31,6 +31,12 @@ int tly_read_area_dat_v2(const std::string& path);
 // number of areas.
 int tly_read_area_dat_v3(const std::string& path);
 
+// Reads the areas of the Maximus revival into the area list: `maximus_toml`
+// names its config/maximus.toml, whose sys_path leads to
+// config/areas/file/areas.toml. Returns the number of areas, or -1 (reported)
+// when a file cannot be read or the BBS's loader would refuse it.
+int tly_read_area_toml(const std::string& maximus_toml);
+
 // Finds the area whose download directory holds `path`; 1 and the three
 // outputs filled, or 0 (outputs untouched).
 int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string& area,

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "config/config.h"
 #include "config/lookups.h"
+#include "platform/platform.h"
 
 std::string area_field_text(const std::string& bytes, size_t begin, size_t end) {
   end = std::min(end, bytes.size());
@@ -22,6 +23,35 @@ uint16_t area_u16(const std::string& bytes, size_t offset) {
   auto low = static_cast<unsigned char>(bytes[offset]);
   auto high = static_cast<unsigned char>(bytes[offset + 1]);
   return static_cast<uint16_t>(low | (high << 8));
+}
+
+int32_t area_i32(const std::string& bytes, size_t offset) {
+  if (offset + 4 > bytes.size()) return 0;
+  uint32_t value =
+      area_u16(bytes, offset) | (static_cast<uint32_t>(area_u16(bytes, offset + 2)) << 16);
+  return static_cast<int32_t>(value);
+}
+
+size_t tly_area_v2_record_size(platform::BinaryFile& file) {
+  std::string head(kAreaV2LengthAt + 2, '\0');
+  size_t size = kAreaV2RecordSize;
+  if (file.seek(0) && file.read(&head[0], head.size()) == head.size()) {
+    size_t length = area_u16(head, kAreaV2LengthAt);
+    if (length >= kAreaV2MinRecordSize) size = length;
+  }
+  file.seek(0);
+  return size;
+}
+
+bool tly_read_binary_file(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  platform::BinaryFile file;
+  if (!file.open_read(path)) return false;
+  std::string chunk(65536, '\0');
+  size_t n;
+  while ((n = file.read(&chunk[0], chunk.size())) > 0) bytes.append(chunk, 0, n);
+  file.close();
+  return true;
 }
 
 void tly_append_area(std::string path, std::string filesbbs, std::string name) {

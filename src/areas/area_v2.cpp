@@ -5,6 +5,17 @@
 #include "config/config.h"
 #include "platform/platform.h"
 
+namespace {
+
+// A division's begin and end records have the download path "\" (DOS, OS/2)
+// or "/" (UNIX build). So has an area without a download path: it is no area
+// either, as its catalogue would be the root folder's.
+bool is_division_path(const std::string& download) {
+  return download == "\\" || download == "/";
+}
+
+}  // namespace
+
 int tly_read_area_dat_v2(const std::string& path) {
   int count = 0;
   platform::BinaryFile file;
@@ -14,17 +25,17 @@ int tly_read_area_dat_v2(const std::string& path) {
   }
   uti_log('+', "Reading Maximus V2.xx-File %s", path.c_str());
 
-  std::string record(kAreaV2RecordSize, '\0');
+  std::string record(tly_area_v2_record_size(file), '\0');
   while (!file.at_end()) {
     // An incomplete last record holds no whole area: it is not used.
     if (file.read(&record[0], record.size()) != record.size()) break;
     std::string download = area_field_text(record, kAreaV2PathAt, kAreaV2FilesbbsAt);
     std::string name = area_field_text(record, kAreaV2NameAt, kAreaV2PathAt);
     if (download.empty()) continue;
-    if (download == "\\") {
+    if (is_division_path(download)) {
       // A division's begin (with description) or end record: no area.
       if (tly_debug()) {
-        std::string description = area_field_text(record, kAreaV2DescriptionAt, kAreaV2RecordSize);
+        std::string description = area_field_text(record, kAreaV2DescriptionAt, record.size());
         if (!description.empty()) {
           uti_log(':', "*** Filedivision : %s (%s)", name.c_str(), description.c_str());
         } else {

@@ -9,6 +9,7 @@
 namespace {
 
 using fixtures::area_v2_record;
+using fixtures::Build;
 
 std::string sample_area_file() {
   return fixtures::division_begin_v2("Div", "Utilities") +
@@ -50,6 +51,43 @@ TEST(AreaDatV2, ReadsAreasInFileOrderAndLogsDivisionsWithDebug) {
   EXPECT_EQ(env.messages(), expected);
 }
 
+// Records are as long as the first one says: 1120 bytes from DOS and OS/2,
+// 1248 from the UNIX build, whose division records (and areas without a
+// download path) have the download path "/", and which writes relative paths
+// absolute with a doubled slash.
+TEST(AreaDatV2, RecordsAreAsLongAsTheFirstOneSays) {
+  for (Build build : {Build::kDosOs2, Build::kUnix}) {
+    SCOPED_TRACE(build == Build::kUnix ? "UNIX" : "DOS and OS/2");
+    UnitTestEnv env;
+    DEBUG_V = "1";
+    const std::string no_path = build == Build::kUnix ? "/" : "\\";
+    std::string path = env.write(
+        "AREA.DAT",
+        fixtures::division_begin_v2("Spool", "Unchecked files", build) +
+            area_v2_record("Uncheck", "//var/max/spool/file/uncheck/", "", build) +
+            area_v2_record("No download path", no_path, "", build) +
+            fixtures::division_end_v2("", build) +
+            area_v2_record("Other", "/var/max/files/", "/var/max/lists/other.bbs", build));
+
+    EXPECT_EQ(tly_read_area_dat_v2(path), 2);
+    const std::vector<area_rec> expected_areas = {
+        {"//VAR/MAX/SPOOL/FILE/UNCHECK/", "", "Uncheck"},
+        {"/VAR/MAX/FILES/", "/VAR/MAX/LISTS/OTHER.BBS", "Other"},
+    };
+    EXPECT_EQ(area_list.elems, expected_areas);
+    const std::vector<std::string> expected = {
+        "+ Reading Maximus V2.xx-File " + path,
+        ": *** Filedivision : Spool (Unchecked files)",
+        ": AREA Uncheck - PATH : //VAR/MAX/SPOOL/FILE/UNCHECK/",
+        ": *** End of filedivision",
+        ": *** End of filedivision",
+        ": AREA Other - PATH : /VAR/MAX/FILES/",
+        "+ Found 2 fileareas",
+    };
+    EXPECT_EQ(env.messages(), expected);
+  }
+}
+
 TEST(AreaDatV2, WithoutDebugOnlyTheReadingAndTheCountAreLogged) {
   UnitTestEnv env;
   std::string path = env.write("AREA.DAT", sample_area_file());
@@ -83,6 +121,7 @@ TEST(AreaDatV2, EmptyAndMissingFilesGiveNoAreas) {
 TEST(AreaDatV2, BadRecordsAreReadOnlyAsFarAsTheyGo) {
   UnitTestEnv env;
   std::string unterminated(fixtures::kAreaRecordSize, 'a');
+  fixtures::put_u16(unterminated, fixtures::kAreaLengthOffset, fixtures::kAreaRecordSize);
   std::string incomplete = area_v2_record("Cut", "C:\\CUT\\", "").substr(0, 700);
   std::string path = env.write("AREA.DAT", unterminated + incomplete);
 

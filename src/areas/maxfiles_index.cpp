@@ -23,26 +23,31 @@ bool name_matches(const std::string& record, const std::string& name) {
 
 int tly_search_maxfiles_v2(const std::string& name, std::string& filesbbs, std::string& area,
                            std::string& areapath) {
+  // The revival has no 2.xx area file: AREA_DAT names its maximus.toml.
+  if (tly_max_version() == 4) return 0;
   platform::BinaryFile index;
   if (!index.open_read(tly_maxfiles())) {
     uti_perror(platform::_strerror(tly_maxfiles()));
     return 0;
   }
-  // The index always refers to the 2.xx area file.
+  // The index always refers to the 2.xx area file, whose records are as long
+  // as its first one says.
   platform::BinaryFile areas;
   if (!areas.open_read(tly_area_dat())) {
     uti_perror(platform::_strerror(tly_area_dat()));
     return 0;
   }
+  const size_t record_size = tly_area_v2_record_size(areas);
 
   std::string record(kIdxRecordSize, '\0');
   while (index.read(&record[0], record.size()) == record.size()) {
     if (!name_matches(record, name)) continue;
     // The first match decides. An area number at or past the end of the area
     // file, or at a record it holds only in part, gives no area.
-    int64_t at = static_cast<int64_t>(area_u16(record, kIdxAreaNoAt)) * kAreaV2RecordSize;
-    std::string area_record(kAreaV2RecordSize, '\0');
-    if (at + static_cast<int64_t>(kAreaV2RecordSize) > areas.size() || !areas.seek(at) ||
+    int64_t at =
+        static_cast<int64_t>(area_u16(record, kIdxAreaNoAt)) * static_cast<int64_t>(record_size);
+    std::string area_record(record_size, '\0');
+    if (at + static_cast<int64_t>(record_size) > areas.size() || !areas.seek(at) ||
         areas.read(&area_record[0], area_record.size()) != area_record.size()) {
       return 0;
     }

@@ -11,10 +11,28 @@
 namespace {
 
 constexpr int32_t kMaxCounterDigits = 10;
+constexpr size_t kMaxCounterText = 6;
 
 size_t skip_blanks(const std::string& line, size_t at) {
   while (at < line.size() && line[at] == ' ') ++at;
   return at;
+}
+
+// Blanks, an optional sign, digits, blanks: a counter of any width.
+bool is_number_text(const std::string& text) {
+  size_t at = skip_blanks(text, 0);
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  const size_t digits = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return at > digits && skip_blanks(text, at) == text.size();
+}
+
+// What stands between the delimiters is a counter field when it is short
+// (a counter of up to 6 characters, "[NEW]", "[12") or a number. Longer text
+// in brackets right after the name ("[Check 1 of 2] Use this ...") belongs
+// to the description.
+bool is_counter_text(const std::string& text) {
+  return text.size() <= kMaxCounterText || is_number_text(text);
 }
 
 }  // namespace
@@ -53,8 +71,11 @@ void uti_split_line(const std::string& line, std::string& name, std::string& opt
     // so that equal delimiters (e.g. "|5|") still enclose the counter.
     size_t right = line.find(tly_rght_tly(), at + 1);
     size_t end = right == std::string::npos ? line.size() : right;
-    counter = line.substr(at + 1, end - at - 1) + ' ';
-    at = right == std::string::npos ? end : skip_blanks(line, right + 1);
+    std::string text = line.substr(at + 1, end - at - 1);
+    if (is_counter_text(text)) {
+      counter = text + ' ';
+      at = right == std::string::npos ? end : skip_blanks(line, right + 1);
+    }
   }
 
   rest = line.substr(at);

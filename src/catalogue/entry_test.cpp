@@ -38,6 +38,15 @@ TEST_F(EntryTest, SplitsALineIntoItsFourParts) {
       {"FOO.ZIP [NEW] x", "FOO.ZIP", "", "NEW ", "x"},
       {"FOO.ZIP [ 7 ]  x ", "FOO.ZIP", "", " 7  ", "x "},
       {"FOO.ZIP []x", "FOO.ZIP", "", " ", "x"},
+      // More than 6 characters in brackets that are no number belong to the
+      // description; numbers of any width stay counters.
+      {"CHECK.COM     [Check 1 of 2] Use this", "CHECK.COM", "", "", "[Check 1 of 2] Use this"},
+      {"A.ZIP [1234567] x", "A.ZIP", "", "1234567 ", "x"},
+      {"A.ZIP [ -1234567 ] x", "A.ZIP", "", " -1234567  ", "x"},
+      {"A.ZIP [123456] x", "A.ZIP", "", "123456 ", "x"},
+      {"A.ZIP [FREEWAR] x", "A.ZIP", "", "", "[FREEWAR] x"},
+      {"A.ZIP /b [1 2 3 4] x", "A.ZIP", "/b ", "", "[1 2 3 4] x"},
+      {"A.ZIP [no right delimiter here", "A.ZIP", "", "", "[no right delimiter here"},
       {" indented continuation", "", "", "", " indented continuation"},
       {"-------- comment", "", "", "", "-------- comment"},
       // Parts longer than the catalogue's usual room are kept whole.

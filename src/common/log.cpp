@@ -52,6 +52,64 @@ std::string uti_log_line(char level, int day, int month, int hour, int minute, i
          message;
 }
 
+namespace {
+
+// The log file stays open for the run (a busy log scan writes hundreds of
+// thousands of lines); it is opened again when another name is asked for,
+// and its buffer is written out by uti_flush_log().
+struct OpenLog {
+  bool keep_open = false;
+  std::string path;
+  platform::TextWriter file;
+};
+
+OpenLog& open_log() {
+  static OpenLog log;
+  return log;
+}
+
+platform::TextWriter* log_file(const std::string& path) {
+  OpenLog& log = open_log();
+  if (log.file.is_open() && log.path == path) return &log.file;
+  log.file.close();
+  if (!log.file.open(path, platform::TextWriter::Mode::kAppend)) return nullptr;
+  log.path = path;
+  return &log.file;
+}
+
+}  // namespace
+
+void uti_keep_log_open() {
+  open_log().keep_open = true;
+}
+
+void uti_flush_log() {
+  OpenLog& log = open_log();
+  if (log.file.is_open()) log.file.flush();
+  platform::console_flush();
+}
+
+void uti_close_log() {
+  open_log().file.close();
+  platform::console_flush();
+}
+
+namespace {
+
+// The local time of the clock's present second, worked out once a second.
+platform::LocalTime local_now_cached() {
+  static int64_t cached_second = -1;
+  static platform::LocalTime cached;
+  const int64_t second = platform::now();
+  if (second != cached_second) {
+    cached = platform::local_time(second);
+    cached_second = second;
+  }
+  return cached;
+}
+
+}  // namespace
+
 void uti_log_to_file(const std::string& path, const std::string& message, char level) {
   if (g_capture) {
     g_capture->messages.push_back({level, message});
@@ -59,9 +117,8 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
   }
   bool blank_first = !message.empty() && message[0] == ' ';
   if (path.empty() || path[0] != '0') {
-    platform::LocalTime t = platform::local_now();
-    platform::TextWriter log;
-    if (log.open(path, platform::TextWriter::Mode::kAppend)) {
+    platform::LocalTime t = local_now_cached();
+    if (platform::TextWriter* log = log_file(path)) {
       std::string text;
       if (!blank_first)
         text = uti_log_line(level, t.day, t.month, t.hour, t.minute, t.second, message);
@@ -69,18 +126,21 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
       // Written as a text file is: every line feed, also one inside a
       // message, becomes CR LF.
       std::string bytes;
-      for (char c : text) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
+      bytes.reserve(text.size() + 2);
+      size_t from = 0;
+      for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
+        bytes.append(text, from, lf - from);
+        bytes += "\r\n";
       }
-      log.write(bytes);
-      log.close();
+      log->write(bytes);
+      if (!open_log().keep_open) open_log().file.close();
     } else {
       // The log itself cannot take the report: it goes to the console only.
       platform::console_line(std::string("- ") + platform::_strerror(path));
     }
   }
   if (!blank_first) platform::console_line(std::string(1, level) + " " + message);
+  if (!open_log().keep_open) platform::console_flush();
 }
 
 void uti_perror(const std::string& text) {

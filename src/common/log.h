@@ -20,6 +20,14 @@ extern std::string TLY_LOGFILE_V;
 // that begins with a blank writes an empty line to the file only.
 void uti_log_to_file(const std::string& path, const std::string& message, char level);
 
+// Each message is written out at once unless the run asks to keep the log
+// file open and the console buffered: then uti_flush_log() writes both out
+// (at the end of each job and before a command runs, so that nothing logged
+// is lost to a crash after it), and uti_close_log() at the end of the run.
+void uti_keep_log_open();
+void uti_flush_log();
+void uti_close_log();
+
 // The error report: `text` with level '-'.
 void uti_perror(const std::string& text);
 

@@ -55,7 +55,8 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
   const platform::SplitPath parts = platform::_splitpath(record.path);
   const std::string download_name = parts.fname + parts.ext;
   const bool debug = tly_debug() != 0;
-  const std::string filesnew = tly_catalogue_sibling(record.filesbbs, tly_filesnew());
+  const std::string filesnew =
+      debug ? tly_catalogue_sibling(record.filesbbs, tly_filesnew()) : std::string();
   if (debug) {
     messages.push_back({':', uti_sprintf("Processing file %s", record.filesbbs.c_str())});
     messages.push_back({':', uti_sprintf("Writing new file %s", filesnew.c_str())});

@@ -68,8 +68,17 @@ class LineScanner {
   size_t at_ = 0;
 };
 
+// `text` (upper case) stands at `position`, in any case: the kind of a line
+// is told before the line is upper-cased.
 bool text_at(const std::string& line, size_t position, const char* text) {
-  return line.size() >= position && line.compare(position, std::strlen(text), text) == 0;
+  const size_t length = std::strlen(text);
+  if (line.size() < position || line.size() - position < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    char c = line[position + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != text[i]) return false;
+  }
+  return true;
 }
 
 bool has_hundredths(const std::string& line) {
@@ -122,16 +131,16 @@ int uti_date_to_num(const std::string& month) {
   return 13;
 }
 
-TransferKind rdl_transfer_kind(const std::string& upper_line) {
+TransferKind rdl_transfer_kind(const std::string& line) {
   // Everything behind a time with hundredths stands three positions further.
-  const size_t shift = has_hundredths(upper_line) ? 3 : 0;
-  if (upper_line.size() <= 18 + shift) return TransferKind::kNone;
-  if (text_at(upper_line, 18 + shift, "MAX  DL-") || text_at(upper_line, 18 + shift, "BINK SENT-"))
+  const size_t shift = has_hundredths(line) ? 3 : 0;
+  if (line.size() <= 18 + shift) return TransferKind::kNone;
+  if (text_at(line, 18 + shift, "MAX  DL-") || text_at(line, 18 + shift, "BINK SENT-"))
     return TransferKind::kBbsOrMailer;
-  if (upper_line.size() > 23 + shift && (text_at(upper_line, 23 + shift, "HYDRA: SENT") ||
-                                         text_at(upper_line, 23 + shift, "JANUS: SENT")))
+  if (line.size() > 23 + shift && (text_at(line, 23 + shift, "HYDRA: SENT") ||
+                                         text_at(line, 23 + shift, "JANUS: SENT")))
     return TransferKind::kHydraOrJanus;
-  if (shift == 0 && binkd_path_at(upper_line) != 0) return TransferKind::kBinkd;
+  if (shift == 0 && binkd_path_at(line) != 0) return TransferKind::kBinkd;
   return TransferKind::kNone;
 }
 

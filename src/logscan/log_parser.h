@@ -17,8 +17,9 @@ int uti_date_to_num(const std::string& month);
 // kBinkd: the binkd mailer's "[pid] sent: path (size, cps, address)".
 enum class TransferKind { kNone, kBbsOrMailer, kHydraOrJanus, kBinkd };
 
-// Which kind of transfer an upper-cased time-stamped line records.
-TransferKind rdl_transfer_kind(const std::string& upper_line);
+// Which kind of transfer a time-stamped line records; the texts are
+// compared without regard to case.
+TransferKind rdl_transfer_kind(const std::string& line);
 
 enum class ParseResult { kParsed, kNotTransfer, kUnreadable };
 

@@ -119,6 +119,19 @@ TEST(LogParser, TransferLinesOfTheBbsAndTheMailers) {
   }
 }
 
+TEST(LogParser, KindOfALineToldInAnyCase) {
+  EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00 Max  Dl-Z: C:\\A.ZIP"), TransferKind::kBbsOrMailer);
+  EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00.12 BINK Sent-Z C:\\A.ZIP"),
+            TransferKind::kBbsOrMailer);
+  EXPECT_EQ(rdl_transfer_kind("  14 Dec 19:41:00 BINK Hydra: Sent C:\\A.ZIP"),
+            TransferKind::kHydraOrJanus);
+  EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00 [12] sent: /a.zip (1, 1.00 CPS, 1:2/3)"),
+            TransferKind::kBinkd);
+  EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00 [12] rcvd: a.zip (1, 1.00 CPS, 1:2/3)"),
+            TransferKind::kNone);
+  EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00 BINK Received C:\\A.ZIP"), TransferKind::kNone);
+}
+
 TEST(LogParser, LongLinesAndPathsAreReadWhole) {
   const std::string path = "C:\\" + std::string(600, 'D') + "\\" + std::string(700, 'F') + ".ZIP";
   dl_found_rec record;

@@ -30,6 +30,9 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
     const bool previous_read_here = stamped_read;
     stamped_read = true;
 
+    // Most lines of a log are no transfers: only transfers are upper-cased
+    // and parsed.
+    if (rdl_transfer_kind(line) == TransferKind::kNone) continue;
     std::string upper = line;
     uti_strupr(upper);
     LogTransfer transfer;

@@ -39,18 +39,6 @@ std::string drive_root(char letter) {
   return root;
 }
 
-// Resolved directories of rooted paths: (root, DOS directory text) -> host
-// directory. A path into a download folder then costs one look at the folder
-// itself. Only fully resolved directories are kept; one that has gone is
-// resolved again. The layer creates no directories, so an entry can only
-// turn stale through another program renaming directories during a run.
-constexpr size_t kMaxResolved = 16384;
-
-std::unordered_map<std::string, std::string>& resolved_directories() {
-  static std::unordered_map<std::string, std::string> cache;
-  return cache;
-}
-
 std::vector<std::string> components_of(const std::string& text) {
   std::vector<std::string> components;
   size_t pos = 0;
@@ -74,19 +62,21 @@ std::vector<std::string> components_of(const std::string& text) {
 // Returns whether every component exists; from the first that names nothing
 // on, the components are kept as written (under the first candidate).
 bool resolve_from(const std::string& base, const std::vector<std::string>& components, size_t at,
-                  std::string* result) {
+                  std::string* result, bool* ambiguous) {
   if (at == components.size()) {
     *result = base;
     return true;
   }
   const std::string& component = components[at];
-  if (component == "..") return resolve_from(join(base, component), components, at + 1, result);
+  if (component == "..")
+    return resolve_from(join(base, component), components, at + 1, result, ambiguous);
   std::vector<std::string> candidates;
   if (host::find_entries(base.empty() ? "." : base, component, &candidates) &&
       !candidates.empty()) {
+    if (candidates.size() > 1) *ambiguous = true;
     for (size_t i = 0; i < candidates.size(); ++i) {
       std::string path;
-      if (resolve_from(join(base, candidates[i]), components, at + 1, &path)) {
+      if (resolve_from(join(base, candidates[i]), components, at + 1, &path, ambiguous)) {
         *result = path;
         return true;
       }
@@ -100,15 +90,24 @@ bool resolve_from(const std::string& base, const std::vector<std::string>& compo
   return false;
 }
 
-std::string resolve_components(const std::string& base, const std::string& text, bool* found) {
-  std::string result;
-  if (!*found) {
-    result = base;
-    for (const std::string& component : components_of(text)) result = join(result, component);
-    return result;
-  }
-  *found = resolve_from(base, components_of(text), 0, &result);
-  return result;
+// A directory as resolved: its host path, and whether some component had
+// twins that differ only in case (then a file that is missing below it may
+// exist below a twin).
+struct ResolvedDirectory {
+  std::string path;
+  bool ambiguous = false;
+};
+
+// Resolved directories of rooted paths: (root, DOS directory text) -> host
+// directory. A path into a download folder then costs one look at the folder
+// itself. Only fully resolved directories are kept; one that has gone is
+// resolved again. The layer creates no directories, so an entry can only
+// turn stale through another program renaming directories during a run.
+constexpr size_t kMaxResolved = 16384;
+
+std::unordered_map<std::string, ResolvedDirectory>& resolved_directories() {
+  static std::unordered_map<std::string, ResolvedDirectory> cache;
+  return cache;
 }
 
 }  // namespace
@@ -132,31 +131,49 @@ std::string host_path(const std::string& dos_path) {
   auto& resolved = resolved_directories();
   const bool cacheable = !root.empty() && !dir_text.empty();
   const std::string key = cacheable ? root + '\0' + dir_text : std::string();
-  std::string result;
-  bool found = true;
-  bool done = false;
+  ResolvedDirectory dir;
+  bool have_dir = false;
+  std::string match;
+  bool name_looked_up = false;
   if (cacheable) {
     auto it = resolved.find(key);
     if (it != resolved.end()) {
-      std::string match;
-      if (name.empty() || name == "." || name == "..") {
-        result = join(it->second, name);
-        done = true;
-      } else if (host::find_entry(it->second, name, &match)) {
-        result = join(it->second, match.empty() ? name : match);
-        done = true;
+      const bool special = name.empty() || name == "." || name == "..";
+      if (special || host::find_entry(it->second.path, name, &match)) {
+        dir = it->second;
+        have_dir = true;
+        name_looked_up = !special;
       } else {
         resolved.erase(it);  // the directory has gone
       }
     }
   }
-  if (!done) {
-    const std::string dir = resolve_components(root, dir_text, &found);
-    if (cacheable && found) {
+  bool dir_found = true;
+  if (!have_dir) {
+    dir_found = resolve_from(root, components_of(dir_text), 0, &dir.path, &dir.ambiguous);
+    if (cacheable && dir_found) {
       if (resolved.size() >= kMaxResolved) resolved.clear();
       resolved[key] = dir;
     }
-    result = resolve_components(dir, name, &found);
+  }
+
+  std::string result;
+  if (name.empty() || name == "." || name == "..") {
+    result = join(dir.path, name);
+  } else if (!dir_found) {
+    result = join(dir.path, name);
+  } else {
+    if (!name_looked_up) host::find_entry(dir.path.empty() ? "." : dir.path, name, &match);
+    result = join(dir.path, match.empty() ? name : match);
+    // A file missing from the directory may lie in a twin of one of its
+    // folders that differs only in case.
+    if (match.empty() && dir.ambiguous) {
+      std::vector<std::string> components = components_of(dir_text);
+      components.push_back(name);
+      std::string elsewhere;
+      bool ambiguous = false;
+      if (resolve_from(root, components, 0, &elsewhere, &ambiguous)) result = elsewhere;
+    }
   }
   if (result.empty() && !dos_path.empty()) result = ".";
   if (!dos_path.empty() && is_separator(dos_path.back()) && result.back() != '/') result += '/';

@@ -157,6 +157,7 @@ class TextWriter {
   bool is_open() const { return file_ != nullptr; }
   bool write_line(std::string_view line);  // line + CR LF
   bool write(std::string_view bytes);      // bytes as they are
+  bool flush();                            // the buffer handed to the system
   bool ok() const { return ok_; }
   // Closes; true when every write and the close succeeded (error number set
   // otherwise).
@@ -248,8 +249,11 @@ class BinaryFile {
 
 // ---------------------------------------------------------------- console, commands
 
-// Writes `line` and a line feed to standard output, at once.
+// Writes `line` and a line feed to standard output (buffered; see
+// console_flush()).
 void console_line(std::string_view line);
+// Hands the buffered console lines to the system.
+void console_flush();
 // Runs a command through the host's command interpreter and waits for it;
 // returns its raw status.
 int run_command(const std::string& command);

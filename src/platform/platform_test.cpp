@@ -63,6 +63,7 @@ TEST_F(HostPathTest, MapsSeparatorsDrivesAndCase) {
   e2e::write_file(at("twin/Spool/in/a.zip"), "a");
   e2e::write_file(at("twin/spool/file/uncheck/bar.zip"), "b");
   e2e::write_file(at("twin/SPOOL/file/x.zip"), "x");
+  e2e::write_file(at("twin/spool/file/y.zip"), "y");
   setenv("TLY_DRIVE_Q", dir_.path().c_str(), 1);
   unsetenv("TLY_DRIVE_R");
 
@@ -86,6 +87,10 @@ TEST_F(HostPathTest, MapsSeparatorsDrivesAndCase) {
       {"twin/SPOOL/FILE/X.ZIP", "twin/SPOOL/file/x.zip"},  // exact spelling first
       {"twin/Spool/file/uncheck/new.zip", "twin/spool/file/uncheck/new.zip"},
       {"TWIN\\SPOOL\\NONE\\N.ZIP", "twin/SPOOL/NONE/N.ZIP"},
+      {"twin/SPOOL/FILE/Y.ZIP", "twin/spool/file/y.zip"},  // the file only in a twin
+      {"Q:/twin/SPOOL/FILE/Y.ZIP", dir_.path() + "/twin/spool/file/y.zip"},
+      {"Q:/twin/SPOOL/FILE/Y.ZIP", dir_.path() + "/twin/spool/file/y.zip"},  // cached folder
+      {"Q:/twin/SPOOL/FILE/X.ZIP", dir_.path() + "/twin/SPOOL/file/x.zip"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.host, platform::host_path(c.dos)) << c.dos;
   unsetenv("TLY_DRIVE_Q");

@@ -20,6 +20,18 @@ bool TextWriter::write_line(std::string_view line) {
   return write(line) && write("\r\n");
 }
 
+bool TextWriter::flush() {
+  if (file_ != nullptr && ok_) {
+    errno = 0;
+    if (std::fflush(file_) != 0) {
+      ok_ = false;
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  if (!ok_) errno = error_;
+  return ok_;
+}
+
 bool TextWriter::close() {
   if (file_ != nullptr) {
     errno = 0;

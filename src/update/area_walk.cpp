@@ -1,9 +1,13 @@
 #include "update/area_walk.h"
 
+#include <set>
+#include <vector>
+
 #include "areas/area_list.h"
 #include "catalogue/entry.h"
 #include "common/lastrun.h"
 #include "common/log.h"
+#include "common/replace_batch.h"
 #include "config/config.h"
 #include "update/catalogue_rewrite.h"
 #include "update/update.h"
@@ -18,6 +22,33 @@ platform::TextWriter* GF_fbp_log = nullptr;
 
 // Catalogues of this run that kept their old content after a failure.
 int GN_failed_rewrites = 0;
+
+// Without EXEC_LINE commands no catalogue needs to be in place before the
+// next is rewritten: the catalogues and their backups are put in place
+// together, a group at a time, through the journal beside the timestamp
+// file (one flush of the group instead of several per catalogue).
+constexpr size_t kCataloguesAtOnce = 64;
+ReplaceBatch* GP_batch = nullptr;
+std::vector<std::string> GA_batched;  // the catalogues of the open group
+std::set<std::string> GA_batched_files;  // and their file identities
+
+void commit_group() {
+  if (GP_batch == nullptr || GA_batched.empty()) return;
+  const std::string journal = uti_journal_path(tly_lastrun_file());
+  std::string failed;
+  if (!GP_batch->commit(journal, &failed)) {
+    uti_perror(platform::_strerror(failed));
+    if (failed == journal && platform::file_exists(journal)) {
+      // The journal was written: the next run puts the group in place.
+      uti_log('-', "Journal %s kept, the next run completes it", journal.c_str());
+    } else {
+      for (const std::string& filesbbs : GA_batched) upd_report_not_rewritten(filesbbs);
+      GN_failed_rewrites += static_cast<int>(GA_batched.size());
+    }
+  }
+  GA_batched.clear();
+  GA_batched_files.clear();
+}
 
 bool names_a_file(const std::string& setting) {
   return !setting.empty() && setting[0] != '0';
@@ -49,7 +80,17 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
   uti_log('+', "Processing File %s", filesbbs.c_str());
   if (GF_fbp_log != nullptr) GF_fbp_log->write_line(name);
   ++areas;
-  if (!upd_process_filesbbs(filesbbs, filesnew, filessav, files)) ++GN_failed_rewrites;
+  // A catalogue that two areas share is read again only once its first
+  // rewrite is in place, as when each catalogue is put in place at once.
+  const std::string identity = platform::file_identity(filesbbs);
+  if (GA_batched_files.count(identity) != 0) commit_group();
+  if (!upd_process_filesbbs(filesbbs, filesnew, filessav, files, GP_batch)) {
+    ++GN_failed_rewrites;
+  } else if (GP_batch != nullptr) {
+    GA_batched.push_back(filesbbs);
+    GA_batched_files.insert(identity);
+    if (GA_batched.size() >= kCataloguesAtOnce) commit_group();
+  }
   return 1;
 }
 
@@ -82,7 +123,11 @@ int tly_update_filesbbs(int areas_read) {
   int files = 0;
   int areas = 0;
   GN_failed_rewrites = 0;
+  ReplaceBatch batch;
+  if (execlist.elems.empty()) GP_batch = &batch;
   const int result = upd_read_fileareas(files, areas);
+  commit_group();
+  GP_batch = nullptr;
 
   if (GF_fbp_log != nullptr) {
     GF_fbp_log = nullptr;

@@ -5,6 +5,7 @@
 
 #include "catalogue/entry.h"
 #include "common/log.h"
+#include "common/replace_batch.h"
 #include "common/text.h"
 #include "config/config.h"
 #include "platform/platform.h"
@@ -37,6 +38,7 @@ void run_exec_lines(const std::string& filesbbs, const std::string& filessav) {
     std::string command = exec;
     Match_Tokens(command);
     if (tly_debug()) uti_log(':', "Exec : %s", command.c_str());
+    uti_flush_log();  // the command may read the log, or the run may end in it
     platform::run_command(command);
   }
 }
@@ -48,6 +50,10 @@ void uti_kill_chars(std::string& line) {
   if (trunc > 12 && line.size() > static_cast<size_t>(trunc)) line.resize(trunc);
   if (tly_kill_asc255() != 0) replace_byte(line, 255, tly_kill_char());
   if (tly_kill_ctrlz() != 0) replace_byte(line, 27, tly_kill_char());
+}
+
+void upd_report_not_rewritten(const std::string& filesbbs) {
+  uti_log('-', "File %s not rewritten, its old content is kept", filesbbs.c_str());
 }
 
 std::string upd_rewrite_line(std::string line, int& files) {
@@ -62,7 +68,7 @@ std::string upd_rewrite_line(std::string line, int& files) {
 }
 
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
-                         const std::string& filessav, int& files) {
+                         const std::string& filessav, int& files, ReplaceBatch* batch) {
   platform::TextReader catalogue;
   if (!catalogue.open(filesbbs)) {
     report_open_failure(filesbbs);
@@ -74,23 +80,28 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     return 0;
   }
   // The backup and the catalogue itself are replaced only once their whole
-  // new content is written, so a failure leaves both as they were.
-  platform::FileReplacer backup;
-  if (!backup.begin(filessav)) {
+  // new content is written, so a failure leaves both as they were: on their
+  // own, or together with the other catalogues of `batch`.
+  platform::FileReplacer own_backup, own_replacement;
+  platform::FileReplacer* backup_file = batch ? batch->begin(filessav) : &own_backup;
+  if (backup_file == nullptr || (!batch && !own_backup.begin(filessav))) {
     // The new catalogue was created empty for nothing: it goes again.
     new_catalogue.close();
     platform::file_unlink(filesnew);
     report_open_failure(filessav);
     return 0;
   }
-  platform::FileReplacer replacement;
-  if (!replacement.begin(filesbbs)) {
+  platform::FileReplacer& backup = *backup_file;
+  platform::FileReplacer* replacement_file = batch ? batch->begin(filesbbs) : &own_replacement;
+  if (replacement_file == nullptr || (!batch && !own_replacement.begin(filesbbs))) {
     uti_perror(platform::_strerror(filesbbs));
+    if (batch) batch->drop(&backup);
     new_catalogue.close();
     platform::file_unlink(filesnew);
     report_open_failure(filesbbs);
     return 0;
   }
+  platform::FileReplacer& replacement = *replacement_file;
 
   // Every line, the last one also without its line end, is written whole
   // with CR LF: as read to the backup, rewritten to the new catalogue.
@@ -111,21 +122,33 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
 
   bool rewritten_ok = new_catalogue.close() && read_ok;
   if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));
-  if (rewritten_ok && !backup.commit()) {
-    uti_perror(platform::_strerror(filessav));
-    rewritten_ok = false;
+  if (batch) {
+    // Written whole so far; the batch's commit puts both in place.
+    if (rewritten_ok && !(backup.write("") && replacement.write(""))) {
+      uti_perror(platform::_strerror(filesbbs));
+      rewritten_ok = false;
+    }
+    if (!rewritten_ok) {
+      batch->drop(&replacement);
+      batch->drop(&backup);
+    }
+  } else {
+    if (rewritten_ok && !backup.commit()) {
+      uti_perror(platform::_strerror(filessav));
+      rewritten_ok = false;
+    }
+    if (rewritten_ok && !replacement.commit()) {
+      uti_perror(platform::_strerror(filesbbs));
+      rewritten_ok = false;
+    }
+    if (!rewritten_ok) {
+      replacement.abort();
+      backup.abort();
+    }
   }
-  if (rewritten_ok && !replacement.commit()) {
-    uti_perror(platform::_strerror(filesbbs));
-    rewritten_ok = false;
-  }
-  if (!rewritten_ok) {
-    replacement.abort();
-    backup.abort();
-    uti_log('-', "File %s not rewritten, its old content is kept", filesbbs.c_str());
-  }
+  if (!rewritten_ok) upd_report_not_rewritten(filesbbs);
   platform::file_unlink(filesnew);
 
-  run_exec_lines(filesbbs, filessav);
+  if (!batch) run_exec_lines(filesbbs, filessav);
   return rewritten_ok ? 1 : 0;
 }

@@ -5,11 +5,19 @@
 
 #include <string>
 
+class ReplaceBatch;
+
 // Rewrites the catalogue `filesbbs` through `filesnew`, keeping the lines as
 // read in `filessav`; raises `files` once per entry line. 1 when the catalogue
-// was rewritten, 0 when it kept its old content (reported).
+// was rewritten, 0 when it kept its old content (reported). With `batch`
+// (no EXEC_LINE commands wait for the catalogue) the backup and the new
+// catalogue join the batch, which puts them in place together with others;
+// without it they are put in place here and the commands run.
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
-                         const std::string& filessav, int& files);
+                         const std::string& filessav, int& files, ReplaceBatch* batch = nullptr);
+
+// "File %s not rewritten, its old content is kept".
+void upd_report_not_rewritten(const std::string& filesbbs);
 
 // Cleans one line in place: TRUNC_LINE cuts it, KILL_ASC255 and KILL_CTRLZ
 // replace the bytes 255 and 27 by the KILL_CHAR character. A KILL_CHAR of

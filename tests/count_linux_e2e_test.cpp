@@ -1,0 +1,188 @@
+// End-to-end runs of the download counting on a BBS laid out as Maximus for
+// UNIX and its revival lay it out on Linux: native paths (relative to the
+// system directory in the BBS's log, absolute with a doubled slash in the
+// area file), a binkd log, folders whose names differ only in case, and logs
+// rotated by logrotate between two runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e_util.h"
+#include "fixtures/fixtures.h"
+#include "fixtures/log_lines.h"
+
+namespace {
+
+using e2e::crlf;
+using fixtures::LogTime;
+
+LogTime at(int minute, int second = 0) {
+  LogTime t;
+  t.hour = 17;
+  t.minute = minute;
+  t.second = second;
+  return t;
+}
+
+// The system directory is the run's working directory, as the README's cron
+// line has it.
+class LinuxBbs {
+ public:
+  LinuxBbs() {
+    const std::string& sys = dir_.path();
+    // A 2.xx area file as Maximus/UNIX's compiler writes it: records of
+    // 1248 bytes, a division, relative folders made absolute with a doubled
+    // slash.
+    const fixtures::Build unix = fixtures::Build::kUnix;
+    e2e::write_file(file("AREA.DAT"),
+                    fixtures::area_v2_record("Uncheck", "/" + sys + "/spool/file/uncheck/", "", unix) +
+                        fixtures::division_begin_v2("Files", "Our files", unix) +
+                        fixtures::area_v2_record("Util", sys + "/data/files/util/", "", unix) +
+                        fixtures::area_v2_record("Games", sys + "/data/files/games/", "", unix) +
+                        fixtures::division_end_v2("Files", unix));
+    write("spool/file/uncheck/files.bbs",
+          "bar.zip         Bar, uploaded today\n"
+          "CHECK.COM     [Check 1 of 2] Use this to check the disk\n");
+    write("spool/file/uncheck/bar.zip", "b");
+    write("spool/file/uncheck/CHECK.COM", "c");
+    write("data/files/util/files.bbs", "foo.zip [03] Foo tool\necho.zip [01] From a file echo\n");
+    write("data/files/util/foo.zip", "f");
+    write("data/files/util/echo.zip", "e");
+    // Games has a twin folder that only differs in case; the area's
+    // catalogue lies in the lower-case one.
+    write("data/files/Games/readme.txt", "not the area");
+    write("data/files/games/files.bbs", "chess.zip [07] Chess\n");
+    write("data/files/games/chess.zip", "c");
+    write("tly.cfg", crlf({"TLY_LOGFILE tly.log", "IGNORE_TICDOWN 1", "LOGFILE log/max.log",
+                           "SNAPSHOT log/max.snp", "LOGFILE log/binkd.log",
+                           "SNAPSHOT log/binkd.snp"}));
+  }
+
+  std::string file(const std::string& relative) const { return dir_.file(relative); }
+  std::string read(const std::string& relative) const { return e2e::read_file(file(relative)); }
+  void write(const std::string& relative, const std::string& bytes) const {
+    e2e::write_file(file(relative), bytes);
+  }
+  void append(const std::string& relative, const std::vector<std::string>& lines) const {
+    std::string text = e2e::exists(file(relative)) ? read(relative) : "";
+    for (const std::string& line : lines) text += line + "\n";
+    write(relative, text);
+  }
+  e2e::RunResult run(const std::string& program) const {
+    return e2e::run(program, {"-m"}, dir_.path());
+  }
+  // The counter field of `name`'s line in a catalogue.
+  std::string counter(const std::string& catalogue, const std::string& name) const {
+    for (const std::string& line : e2e::lines_of(read(catalogue))) {
+      if (line.compare(0, name.size() + 1, name + " ") == 0) return line.substr(13, 4);
+    }
+    return "<no entry>";
+  }
+
+ private:
+  e2e::TempDir dir_;
+};
+
+class CountLinuxE2E : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (e2e::windows_program(GetParam())) GTEST_SKIP() << "native POSIX paths";
+  }
+};
+
+// Maximus/UNIX's relative paths, binkd's absolute ones and a twin folder all
+// find their areas; only binkd's "sent:" lines count; a file echo's TIC
+// follows its file.
+TEST_P(CountLinuxE2E, CountsMaximusAndBinkdLogsWithNativePaths) {
+  LinuxBbs bbs;
+  const std::string sys = bbs.file("");
+  bbs.append("log/max.log", {
+                                fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip"),
+                                fixtures::max_download(at(2), 'G', "spool/file/uncheck/CHECK.COM"),
+                                fixtures::max_download(at(3), 'X', sys + "data/files/GAMES/chess.zip"),
+                            });
+  bbs.append("log/binkd.log",
+             {
+                 fixtures::binkd_line(at(4), 2751, "sending " + sys + "out/0001.pkt as 0001.pkt"),
+                 fixtures::binkd_sent(at(4, 1), 2751, sys + "out/0001.pkt", 120),
+                 fixtures::binkd_sent(at(4, 2), 2751, sys + "data/files/util/foo.zip", 118379),
+                 fixtures::binkd_line(at(4, 3), 2751, "rcvd: bar.zip (1, 1.00 CPS, 2:5020/52@fidonet)"),
+                 fixtures::binkd_line(at(4, 4), 2751, "foo.zip skipped by remote", '!'),
+                 fixtures::binkd_line(at(4, 5), 2751, "remote already has foo.zip", '+'),
+                 fixtures::binkd_sent(at(4, 6), 2751, sys + "data/files/util/echo.zip", 10),
+                 fixtures::binkd_sent(at(4, 7), 2751, sys + "out/echo.tic", 300),
+                 fixtures::binkd_line(at(4, 8), 2751, "done (to 2:5020/52@fidonet, OK, S/R: 3/1)", '+'),
+             });
+
+  ASSERT_EQ(bbs.run(GetParam()).status, 0);
+  EXPECT_EQ(bbs.read("spool/file/uncheck/files.bbs"),
+            "bar.zip      [01] Bar, uploaded today\r\n"
+            "CHECK.COM    [01] [Check 1 of 2] Use this to check the disk\r\n");
+  EXPECT_EQ(bbs.read("data/files/util/files.bbs"),
+            "foo.zip      [04] Foo tool\r\necho.zip [01] From a file echo\r\n");
+  EXPECT_EQ(bbs.read("data/files/games/files.bbs"), "chess.zip    [08] Chess\r\n");
+  EXPECT_FALSE(e2e::exists(bbs.file("data/files/Games/files.bbs")));
+  EXPECT_EQ(bbs.read("log/binkd.snp"),
+            fixtures::binkd_line(at(4, 8), 2751, "done (to 2:5020/52@fidonet, OK, S/R: 3/1)", '+') +
+                "\r\n");
+}
+
+// logrotate between two runs: binkd's log renamed to binkd.log.1 (after a
+// last transfer), Maximus's copied to a configured name and truncated. The
+// transfers behind the stored line in the rotated files count, then the new
+// logs from their beginning; a third run counts nothing again.
+TEST_P(CountLinuxE2E, RotatedLogsLoseNoTransfer) {
+  LinuxBbs bbs;
+  const std::string sys = bbs.file("");
+  bbs.write("tly.cfg", bbs.read("tly.cfg") + "ROTATED_LOG log/max.old\r\n");
+  bbs.append("log/max.log", {fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip")});
+  bbs.append("log/binkd.log",
+             {fixtures::binkd_sent(at(2), 7, sys + "data/files/util/foo.zip", 1)});
+  ASSERT_EQ(bbs.run(GetParam()).status, 0);
+
+  // More transfers, then the rotation, then the new logs.
+  bbs.append("log/max.log", {fixtures::max_download(at(3), 'Z', "spool/file/uncheck/bar.zip")});
+  bbs.append("log/binkd.log",
+             {fixtures::binkd_sent(at(4), 8, sys + "data/files/util/foo.zip", 1)});
+  bbs.write("log/max.old", bbs.read("log/max.log"));
+  bbs.write("log/max.log", "");
+  ASSERT_EQ(0, std::rename(bbs.file("log/binkd.log").c_str(), bbs.file("log/binkd.log.1").c_str()));
+  bbs.append("log/max.log", {fixtures::max_download(at(5), 'Z', "spool/file/uncheck/bar.zip")});
+  bbs.append("log/binkd.log",
+             {fixtures::binkd_sent(at(6), 9, sys + "data/files/util/foo.zip", 1),
+              fixtures::binkd_sent(at(6, 1), 9, sys + "data/files/util/echo.zip", 1)});
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(bbs.run(GetParam()).status, 0);
+    EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"), "[03]");
+    EXPECT_EQ(bbs.counter("data/files/util/files.bbs", "foo.zip"), "[06]");
+    EXPECT_EQ(bbs.counter("data/files/util/files.bbs", "echo.zip"), "[02]");
+  }
+  EXPECT_EQ(bbs.read("log/max.snp"),
+            fixtures::max_download(at(5), 'Z', "spool/file/uncheck/bar.zip") + "\r\n");
+}
+
+// An area file that cannot be read gives no areas: the logs are not read, so
+// the transfers count once the areas are back.
+TEST_P(CountLinuxE2E, WithoutAreasTheLogsStayWhereTheyAre) {
+  LinuxBbs bbs;
+  bbs.append("log/max.log", {fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip")});
+  const std::string area_dat = bbs.read("AREA.DAT");
+  ASSERT_EQ(0, std::remove(bbs.file("AREA.DAT").c_str()));
+  const e2e::RunResult first = bbs.run(GetParam());
+  EXPECT_EQ(first.status, 0);
+  EXPECT_NE(first.output.find("- No fileareas found: downloads are not counted"), std::string::npos);
+  EXPECT_FALSE(e2e::exists(bbs.file("log/max.snp")));
+
+  bbs.write("AREA.DAT", area_dat);
+  ASSERT_EQ(bbs.run(GetParam()).status, 0);
+  EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"), "[01]");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, CountLinuxE2E,
+                         ::testing::Values(e2e::tly32_exe(), e2e::tly2_exe()));
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The Linux example system (Maximus/UNIX with binkd), run as the README's
+// command runs it (maintenance, then counting with the list) at a fixed
+// time: every file it leaves is compared with the expected one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e_util.h"
+
+namespace fs = std::filesystem;
+
+TEST(ExampleLinuxE2E, NightlyJobLeavesTheExpectedFiles) {
+  const std::string source = TLY_SOURCE_DIR;
+  e2e::TempDir dir;
+  fs::copy(source + "/examples/linux", dir.path(), fs::copy_options::recursive);
+  // binkd names the files it sent by their absolute paths: the example's
+  // log holds @SYS@ for the system directory, wherever the copy lies.
+  std::string binkd = e2e::read_file(dir.file("log/binkd.log"));
+  for (size_t at; (at = binkd.find("@SYS@")) != std::string::npos;)
+    binkd.replace(at, 5, dir.path());
+  e2e::write_file(dir.file("log/binkd.log"), binkd);
+
+  const std::vector<std::vector<std::string>> runs = {{"-i"}, {"-m", "-b"}};
+  for (const auto& args : runs) {
+    std::vector<std::string> command = {"-f", "2026-12-16 03:00:00", e2e::tly2_exe()};
+    command.insert(command.end(), args.begin(), args.end());
+    EXPECT_EQ(e2e::run("/usr/bin/faketime", command, dir.path(), {{"TZ", "UTC0"}}).status, 1)
+        << args[0];
+  }
+
+  const std::string expected = source + "/tests/expected/example-linux";
+  int compared = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(expected)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), expected).string();
+    EXPECT_EQ(e2e::read_file(dir.file(relative)), e2e::read_file(entry.path().string()))
+        << relative;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 12);
+}
