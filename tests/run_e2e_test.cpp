@@ -89,10 +89,10 @@ TEST(RunTest, HelpAndVersionReadAndWriteNothing) {
     std::vector<std::string> args;
     const char* first_line;  // the beginning of the first console line
   } cases[] = {
-      {{"--help"}, "tly 1.51, "},
-      {{"-h"}, "tly 1.51, "},
-      {{"-?"}, "tly 1.51, "},
-      {{"-cother.cfg", "-m", "-HELP"}, "tly 1.51, "},
+      {{"--help"}, "tly 1.51: "},
+      {{"-h"}, "tly 1.51: "},
+      {{"-?"}, "tly 1.51: "},
+      {{"-cother.cfg", "-m", "-HELP"}, "tly 1.51: "},
       {{"--version"}, "tly 1.51"},
       {{"-b", "--version"}, "tly 1.51"},
   };

@@ -17,6 +17,9 @@ struct DispatchedTransfer {
   std::vector<HeldMessage> notes;  // what the decision logs
   bool counts = false;             // to be counted in the record's catalogue
   bool ticed = false;              // accompanied by a TIC file
+  // Why a transfer that does not count is passed over: "mail file", "TIC",
+  // "no area", "no catalogue".
+  const char* passed_over = nullptr;
 };
 
 // 1 when the extension (dot included, upper case) begins with an ignored one.

@@ -1,5 +1,6 @@
 #include "logscan/log_scan.h"
 
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/replace_batch.h"
 #include "common/text.h"
@@ -8,6 +9,7 @@
 #include "logscan/counting.h"
 #include "logscan/dispatch.h"
 #include "logscan/download_stats.h"
+#include "logscan/dry_run.h"
 #include "logscan/log_parser.h"
 #include "logscan/logscan.h"
 #include "logscan/snapshot.h"
@@ -102,6 +104,7 @@ namespace {
 // snapshot together. 1 when all of them were counted, 0 on a failure.
 int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line,
                const std::string& snapshot, const std::string& journal) {
+  if (flg_dry_run) return rdl_dry_run_part(transfers);
   // The snapshot is made ready before any catalogue is written: when it
   // cannot be written, nothing is counted (the next run would count it all
   // again). It is replaced together with the catalogues.
@@ -216,6 +219,7 @@ int tly_process_logfiles() {
     }
     if (!rdl_read_logfile(logfile, snapshot, tly_rotated_logfile(pair, logfile))) break;
   }
+  if (flg_dry_run) rdl_dry_run_report();
   uti_log('+', "Processing complete");
   return 0;
 }

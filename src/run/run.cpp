@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include "areas/area_list.h"
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/replace_batch.h"
 #include "config/config.h"
@@ -51,9 +52,7 @@ void print_usage(const char* program) {
       "Manual: man tly (doc/tly.1 in the sources). Example BBS and configuration:",
       "share/tly/examples under the installation prefix (examples/ in the sources).",
   };
-  platform::console_line(uti_sprintf("tly %s, download counters and top-download lists for "
-                                     "Maximus file areas",
-                                     TLY_VERSION));
+  platform::console_line(uti_sprintf("tly %s: download counters, top-download lists", TLY_VERSION));
   platform::console_line("");
   platform::console_line(uti_sprintf("Usage: %s [-cNAME] [-n] [-m] [-u | -i] [-b]", program));
   for (const char* line : lines) platform::console_line(line);
@@ -107,6 +106,7 @@ int tly_main(int argc, char** argv) {
       flg_init = 1;
       flg_update = 1;
     }
+    if (starts_with_option(arg, 'n')) flg_dry_run = 1;
   }
   const bool has_job = flg_logcount || flg_update || flg_bestdown;
 
@@ -118,6 +118,8 @@ int tly_main(int argc, char** argv) {
 
   uti_log(':', " ");
   uti_log(':', "Startup TLY V%s ... ", TLY_VERSION);
+  if (flg_dry_run)
+    uti_log(':', "Dry run: nothing is written, the lines below tell what the run would do");
 
   if (tly_max_version() == 2) {
     areas = tly_read_area_dat_v2(tly_area_dat());

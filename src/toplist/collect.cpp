@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/entry.h"
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
@@ -19,7 +20,7 @@ void read_files(const area_rec& area, int32_t& files, int excluded) {
   const std::string catalogue = tly_area_catalogue(area);
   if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
 
-  platform::TextReader reader;
+  TextSource reader;                    // in a dry run, as the jobs before would leave it
   if (!reader.open(catalogue)) return;  // an area without a catalogue has no files
 
   // Kept across lines so that their room is reused.

@@ -2,6 +2,7 @@
 
 #include "areas/area_list.h"
 #include "catalogue/entry.h"
+#include "common/dry_run.h"
 #include "common/lastrun.h"
 #include "common/log.h"
 #include "config/config.h"
@@ -42,6 +43,8 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
     return -1;
   }
   if (tly_debug()) uti_log('+', "Checking File %s", filesbbs.c_str());
+  // A catalogue that this dry run counted into would be written now.
+  if (flg_dry_run && uti_dry_run_kept(filesbbs) != nullptr) status.mtime = platform::now();
 
   if (!upd_catalogue_changed(status.mtime, GL_LAST_RUN, platform::kBuildFlavour) && !flg_init) {
     return 1;
@@ -71,12 +74,16 @@ int tly_update_filesbbs(int areas_read) {
   platform::TextWriter fbp_log;
   const std::string& fbp_name = tly_fbp_log();
   if (names_a_file(fbp_name)) {
-    uti_log(':', "Writing processed Areanames to %s", fbp_name.c_str());
-    if (!fbp_log.open(fbp_name, platform::TextWriter::Mode::kTruncate)) {
-      uti_perror(platform::_strerror(fbp_name));
-      return 0;
+    if (flg_dry_run) {
+      uti_log(':', "Would write the processed area names to %s", fbp_name.c_str());
+    } else {
+      uti_log(':', "Writing processed Areanames to %s", fbp_name.c_str());
+      if (!fbp_log.open(fbp_name, platform::TextWriter::Mode::kTruncate)) {
+        uti_perror(platform::_strerror(fbp_name));
+        return 0;
+      }
+      GF_fbp_log = &fbp_log;
     }
-    GF_fbp_log = &fbp_log;
   }
 
   int files = 0;
@@ -91,7 +98,11 @@ int tly_update_filesbbs(int areas_read) {
   if (result != 0) {
     uti_log('*', "Processed %d Areas out of %d with %d Files", areas, areas_read, files);
     if (GN_failed_rewrites == 0) {
-      uti_write_lastrun(tly_lastrun_file());
+      if (flg_dry_run) {
+        uti_log(':', "Would set %s to the time of this run", tly_lastrun_file().c_str());
+      } else {
+        uti_write_lastrun(tly_lastrun_file());
+      }
     } else {
       // A newer time would hide the catalogues that kept their old content
       // from the next run; they are looked at again then.
