@@ -104,8 +104,8 @@ void rdl_dry_run_report() {
             static_cast<long long>(t.mail_files));
   }
   uti_log('*',
-          "Dry run: %lld count(s) would be added in %zu catalogue(s); %zu transfer(s) and %lld "
+          "Dry run: %lld count(s) would be added in %lld catalogue(s); %lld transfer(s) and %lld "
           "mail and control file(s) would be passed over",
-          static_cast<long long>(raised), t.catalogues.size(), t.passed_over.size(),
-          static_cast<long long>(t.mail_files));
+          static_cast<long long>(raised), static_cast<long long>(t.catalogues.size()),
+          static_cast<long long>(t.passed_over.size()), static_cast<long long>(t.mail_files));
 }
