@@ -2,6 +2,7 @@
 
 #include "common/dry_run.h"
 #include "common/log.h"
+#include "common/progress.h"
 #include "common/replace_batch.h"
 #include "common/text.h"
 #include "config/config.h"
@@ -23,6 +24,7 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
   std::string line, previous;
   bool had_line_end = false;
   while (stream.read_line(line, &had_line_end)) {
+    uti_progress(stream.position());
     // A line still being written has no line end yet; it is read, whole, in
     // a later run, because the snapshot stops before it.
     if (!had_line_end) break;
@@ -49,6 +51,7 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
     transfer.stamped_before = previous;
     transfer.has_stamped_before = previous_read_here;
     transfers.push_back(std::move(transfer));
+    uti_progress_found();
     ++found;
     if (static_cast<size_t>(found) >= limit) {
       if (more != nullptr) *more = true;
@@ -179,6 +182,7 @@ int count_log(platform::TextReader& log, std::string& last_line, const std::stri
 int count_rotated_tail(const std::string& rotated, const std::string& stored,
                        const std::string& snapshot, const std::string& journal) {
   if (rotated.empty() || rotated[0] == '0' || !platform::file_exists(rotated)) return 1;
+  Progress progress(rotated, uti_file_size(rotated), "transfer(s)", "lines");
   platform::TextReader log;
   if (!log.open_shared(rotated)) {
     uti_perror(platform::_strerror(rotated));
@@ -202,6 +206,7 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
   // first; until it is, the log is not read again.
   const std::string journal = uti_journal_path(snapshot);
   if (!uti_roll_forward(journal)) return 0;
+  Progress progress(logfile, uti_file_size(logfile), "transfer(s)", "lines");
   platform::TextReader log;
   std::string last_line, not_found;
   if (!rdl_ignore_lines(logfile, snapshot, log, last_line, &not_found)) return 0;

@@ -5,6 +5,7 @@
 #include "common/dry_run.h"
 #include "common/lastrun.h"
 #include "common/log.h"
+#include "common/progress.h"
 #include "config/config.h"
 #include "update/catalogue_rewrite.h"
 #include "update/update.h"
@@ -58,11 +59,14 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
 
 int upd_read_fileareas(int& files, int& areas) {
   int result = 1;
+  Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)", "areas");
   area_list.rewind();
   while (result != 0 && area_list.current() != nullptr) {
     const area_rec& area = *area_list.current();
+    const int files_before = files;
     result = upd_read_files(tly_area_catalogue(area), files, areas, area.name);
     area_list.next();
+    uti_progress(static_cast<int64_t>(area_list.akt), files - files_before);
   }
   return result;
 }
