@@ -116,7 +116,11 @@ TEST(DryRunE2E, WritesNothingAndTellsTheRealRunsFigures) {
   EXPECT_FALSE(raised.empty());
   std::map<std::string, int> second_transfers;
   for (const std::string& name : second_names) ++second_transfers[name];
-  EXPECT_EQ(lines_after(dry.output, ": Would rewrite ").size(), bbs.areas().size());
+  // Every catalogue gets its counters in the configured form.
+  const std::vector<std::string> first_rewrites = lines_after(dry.output, ": Would rewrite ");
+  EXPECT_EQ(first_rewrites.size(), bbs.areas().size());
+  for (const std::string& line : first_rewrites)
+    EXPECT_NE(line.find(", its content changes"), std::string::npos) << line;
   EXPECT_NE(dry.output.find(": Would run touch EXEC.RAN"), std::string::npos);
   const std::vector<std::string> listed = lines_after(dry.output, ": Would list 1. ");
   ASSERT_EQ(listed.size(), 2u) << dry.output;  // BESTDL_FILE and FULL_BESTDL
@@ -139,6 +143,17 @@ TEST(DryRunE2E, WritesNothingAndTellsTheRealRunsFigures) {
       EXPECT_EQ(counts.at(e.name), it->second.second) << e.name;
     }
   }
+  // After the real run a dry run finds nothing to count, and every catalogue
+  // already in standard form.
+  const auto counted = tree(bbs.root());
+  const e2e::RunResult again = run(bbs, {"-n", "-m", "-i"});
+  EXPECT_EQ(changes(counted, tree(bbs.root())), std::vector<std::string>());
+  EXPECT_TRUE(lines_after(again.output, ": Would raise ").empty()) << again.output;
+  const std::vector<std::string> rewrites = lines_after(again.output, ": Would rewrite ");
+  EXPECT_EQ(rewrites.size(), bbs.areas().size());
+  for (const std::string& line : rewrites)
+    EXPECT_NE(line.find(", its content stays the same"), std::string::npos) << line;
+
   // The first place of each list as the dry run told it: "NAME (COUNT)"
   // against the body line "1 NAME COUNT DESCRIPTION".
   const std::vector<std::string> lists = {e2e::read_file(bbs.file("BESTDL.MEC")),
