@@ -19,7 +19,7 @@
 struct CatalogueImage {
   struct Line {
     size_t start = 0;
-    size_t length = 0;  // without the line end
+    size_t length = 0;    // without the line end
     uint32_t number = 0;  // in the catalogue, from 1
   };
   std::string text;

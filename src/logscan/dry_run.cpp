@@ -29,6 +29,21 @@ Tally& tally() {
   return t;
 }
 
+const char* reason(PassedOver passed_over) {
+  switch (passed_over) {
+    case PassedOver::kTic:
+      return "TIC";
+    case PassedOver::kNoArea:
+      return "no area";
+    case PassedOver::kNoCatalogue:
+      return "no catalogue";
+    case PassedOver::kMailFile:
+    case PassedOver::kNot:
+      break;
+  }
+  return "mail file";
+}
+
 }  // namespace
 
 void rdl_dry_run_note(const std::string& catalogue, const std::vector<RaisedEntry>& entries) {
@@ -72,12 +87,10 @@ int rdl_dry_run_part(std::vector<LogTransfer>& transfers) {
       if (outcome.raised[request] == 0)
         t.passed_over.push_back(record.path + ": no entry in " + record.filesbbs);
       ++request;
-    } else if (decisions[at].passed_over != nullptr) {
-      if (std::string(decisions[at].passed_over) == "mail file") {
-        ++t.mail_files;
-      } else {
-        t.passed_over.push_back(record.path + ": " + decisions[at].passed_over);
-      }
+    } else if (decisions[at].passed_over == PassedOver::kMailFile) {
+      ++t.mail_files;
+    } else if (decisions[at].passed_over != PassedOver::kNot) {
+      t.passed_over.push_back(record.path + ": " + reason(decisions[at].passed_over));
     }
   }
   for (const HeldMessage& failure : outcome.failures)

@@ -81,7 +81,8 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
           same ? "Would rewrite %s, its content stays the same"
                : "Would rewrite %s, its content changes",
           filesbbs.c_str());
-  uti_dry_run_keep(filesbbs, std::move(text));
+  // Kept for the list only when it differs from what the catalogue holds.
+  if (!same) uti_dry_run_keep(filesbbs, std::move(text));
   run_exec_lines(filesbbs, filessav);
   return 1;
 }
