@@ -22,7 +22,8 @@ struct DispatchedTransfer {
   std::vector<HeldMessage> notes;  // what the decision logs
   bool counts = false;             // to be counted in the record's catalogue
   bool ticed = false;              // accompanied by a TIC file
-  PassedOver passed_over = PassedOver::kNot;  // why it does not count
+  // Why it does not count.
+  PassedOver passed_over = PassedOver::kNot;
 };
 
 // 1 when the extension (dot included, upper case) begins with an ignored one.
