@@ -82,7 +82,8 @@ TEST(ProgressE2E, ShownOnATerminalOnly) {
     const Output out = run_fast(bbs, {"-m"}, terminal);
     EXPECT_EQ(out.status, 0) << out.text;
     bbs.check(1, false, terminal ? "terminal" : "pipe");
-    const size_t line = out.text.find("\r.\\LOGS\\BINK.LOG: ");
+    // The last state shown (the first may come before the first transfer).
+    const size_t line = out.text.rfind("\r.\\LOGS\\BINK.LOG: ");
     if (!terminal) {
       EXPECT_EQ(out.text.find('\r'), std::string::npos) << out.text;
       continue;
