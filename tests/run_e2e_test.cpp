@@ -1,6 +1,8 @@
 // The programs' start: options, configuration, start-up lines, exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "e2e_util.h"
 
 namespace {
@@ -80,4 +82,63 @@ TEST(RunTest, TimesFollowTheClock) {
   ASSERT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(e2e::lines_of(e2e::read_file(dir.file("run.log")))[1],
             ": 03 Mar 09:05:07 TLY  Startup TLY V1.51 ... ");
+}
+
+TEST(RunTest, HelpAndVersionReadAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* first_line;  // the beginning of the first console line
+  } cases[] = {
+      {{"--help"}, "tly 1.51: "},
+      {{"-h"}, "tly 1.51: "},
+      {{"-?"}, "tly 1.51: "},
+      {{"-cother.cfg", "-m", "-HELP"}, "tly 1.51: "},
+      {{"--version"}, "tly 1.51"},
+      {{"-b", "--version"}, "tly 1.51"},
+  };
+  for (const Program& p : kPrograms) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(p.name) + " " + c.args.back();
+      e2e::TempDir dir;
+      // A configuration that would create its log and the list if it were read.
+      e2e::write_file(dir.file("tly.cfg"), "TLY_LOGFILE read.log\r\nBESTDL_FILE list.txt\r\n");
+      e2e::RunResult r = e2e::run(p.exe(), c.args, dir.path());
+      EXPECT_EQ(r.status, 0) << what;
+      const std::vector<std::string> console = e2e::lines_of(r.output);
+      ASSERT_FALSE(console.empty()) << what;
+      EXPECT_EQ(console[0].rfind(c.first_line, 0), 0u) << what << ": " << console[0];
+      const bool usage = c.args.back() != "--version";
+      EXPECT_EQ(r.output.find("Usage: ") != std::string::npos, usage) << what;
+      if (usage) {
+        for (const char* word : {"-m ", "-u ", "-i ", "-b ", "-n ", "-cNAME", "Exit status",
+                                 "tly.cfg", "man tly", "examples"})
+          EXPECT_NE(r.output.find(word), std::string::npos) << what << ": " << word;
+      } else {
+        EXPECT_EQ(console.size(), 1u) << what;
+      }
+      size_t files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename(), "tly.cfg") << what;
+        ++files;
+      }
+      EXPECT_EQ(files, 1u) << what;
+    }
+  }
+}
+
+TEST(RunTest, RunWithoutJobNamesTheJobOptions) {
+  const std::string hint = "No job asked: -m counts downloads, -u or -i rewrites the catalogues, "
+                           "-b writes the list (-n beside them: a dry run; -h: help)";
+  e2e::TempDir dir;
+  e2e::RunResult r = e2e::run(e2e::tly32_exe(), {}, dir.path());  // no configuration either
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::lines_of(r.output).back(), hint);
+  e2e::write_file(dir.file("tly.cfg"), "% empty\r\n");
+  r = e2e::run(e2e::tly32_exe(), {"-cTLY.CFG", "-x"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(e2e::lines_of(r.output).back(), hint);
+  // The hint reaches the console only, and a run with a job has none.
+  EXPECT_EQ(e2e::read_file(dir.file("TLY.LOG")).find("No job"), std::string::npos);
+  r = e2e::run(e2e::tly32_exe(), {"-cTLY.CFG", "-b"}, dir.path());
+  EXPECT_EQ(r.output.find("No job"), std::string::npos);
 }

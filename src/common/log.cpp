@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <vector>
 
+#include "common/dry_run.h"
 #include "platform/platform.h"
 
 std::string GS_MELD;
@@ -116,7 +117,9 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
     return;
   }
   bool blank_first = !message.empty() && message[0] == ' ';
-  if (path.empty() || path[0] != '0') {
+  // A dry run writes no file, its own log neither: its lines go to the
+  // console only.
+  if (!flg_dry_run && (path.empty() || path[0] != '0')) {
     platform::LocalTime t = local_now_cached();
     if (platform::TextWriter* log = log_file(path)) {
       std::string text;

@@ -1,5 +1,8 @@
 #include "common/replace_batch.h"
 
+#include <set>
+
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "platform/platform.h"
 
@@ -144,6 +147,18 @@ std::string uti_journal_path(const std::string& snapshot) {
 
 int uti_roll_forward(const std::string& journal_path) {
   if (!platform::file_exists(journal_path)) return 1;
+  if (flg_dry_run) {
+    // Completing it would write; the real run completes it before it reads
+    // anything, so the files may then hold more than this run reads.
+    static std::set<std::string> reported;
+    if (reported.insert(journal_path).second) {
+      uti_log('-',
+              "Journal %s is pending: the real run completes it first, this dry run reads the "
+              "files as they are",
+              journal_path.c_str());
+    }
+    return 1;
+  }
   std::vector<Move> moves;
   if (!read_journal(journal_path, moves)) {
     uti_log('-', "Journal %s cannot be read, the files it names are left as they are",

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "catalogue/entry.h"
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
@@ -23,18 +24,22 @@ bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& na
     platform::set_last_error(EISDIR);
     return false;
   }
-  platform::TextReader file;
+  // A catalogue that an earlier log of a dry run counted into is read as
+  // that run left it.
+  TextSource file;
   if (!file.open(path)) return false;
   if (status.size > 0) image.text.reserve(static_cast<size_t>(status.size) + 4096);
   std::string line;
+  uint32_t number = 0;
   while (file.read_line(line)) {
+    ++number;
     const size_t start = image.text.size();
     image.text += line;
     image.text += "\r\n";
     const std::string name = rdl_entry_name(line);
     if (names.count(name) == 0) continue;
     image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
-    image.lines.push_back({start, line.size()});
+    image.lines.push_back({start, line.size(), number});
   }
   return true;
 }

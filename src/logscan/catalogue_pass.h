@@ -19,7 +19,8 @@
 struct CatalogueImage {
   struct Line {
     size_t start = 0;
-    size_t length = 0;  // without the line end
+    size_t length = 0;    // without the line end
+    uint32_t number = 0;  // in the catalogue, from 1
   };
   std::string text;
   std::vector<Line> lines;  // the indexed lines, in catalogue order
@@ -29,6 +30,7 @@ struct CatalogueImage {
   std::string_view line(uint32_t at) const {
     return std::string_view(text).substr(lines[at].start, lines[at].length);
   }
+  uint32_t line_number(uint32_t at) const { return lines[at].number; }
 };
 
 // The entry name of a catalogue line, upper-cased: the characters before its

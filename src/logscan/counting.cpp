@@ -5,11 +5,14 @@
 #include <unordered_map>
 
 #include "catalogue/entry.h"
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/replace_batch.h"
+#include "common/text.h"
 #include "config/config.h"
 #include "logscan/catalogue_pass.h"
 #include "logscan/download_stats.h"
+#include "logscan/dry_run.h"
 #include "platform/platform.h"
 
 namespace {
@@ -86,6 +89,7 @@ struct Attempt {
   size_t limit = 0;
   std::vector<Touched> touched;  // in the order of their first request
   std::vector<std::vector<HeldMessage>> messages;
+  std::vector<int> raised;
 };
 
 class Counter {
@@ -112,6 +116,7 @@ class Counter {
     CountOutcome outcome;
     outcome.counted = attempt.limit;
     outcome.messages = std::move(attempt.messages);
+    outcome.raised = std::move(attempt.raised);
     outcome.failures = std::move(failures_);
     for (const Touched& touched : attempt.touched) outcome.new_files.push_back(touched.new_path);
     return outcome;
@@ -144,7 +149,8 @@ class Counter {
       Touched& touched = attempt.touched[found->second];
       touched.latest = r;
       attempt.messages.emplace_back();
-      rdl_count_pass(touched.state, record, requests_[r].ticed, attempt.messages.back());
+      attempt.raised.push_back(
+          rdl_count_pass(touched.state, record, requests_[r].ticed, attempt.messages.back()));
     }
     // Catalogues that share a backup's name (AREA7.BBS and AREA7.LST): the
     // backup holds the state before the latest pass over any of them.
@@ -175,6 +181,10 @@ class Counter {
   // its replacement ready in the batch; nothing is replaced yet. A failure
   // takes this attempt's files out of the batch again.
   bool prepare(Attempt& attempt, size_t& limit) {
+    if (flg_dry_run) {
+      keep_in_memory(attempt);
+      return true;
+    }
     std::vector<platform::FileReplacer*> added;
     auto fail = [&](size_t t, const std::string& failed_path, bool created) {
       report(failed_path, catalogues_.at(attempt.touched[t].catalogue).path);
@@ -206,6 +216,32 @@ class Counter {
       if (!replacement->write(text)) return fail(t, path, true);
     }
     return true;
+  }
+
+  // A dry run's prepare(): what each catalogue would hold, for the later
+  // steps of the run, and the entries raised in it.
+  void keep_in_memory(const Attempt& attempt) {
+    for (const Touched& touched : attempt.touched) {
+      const Catalogue& catalogue = catalogues_.at(touched.catalogue);
+      std::vector<RaisedEntry> entries;
+      for (const auto& change : touched.state.changed) {
+        const std::string_view before = catalogue.image.line(change.first);
+        RaisedEntry entry;
+        entry.name = rdl_entry_name(before);
+        entry.line = catalogue.image.line_number(change.first);
+        entry.before = counter_of(before);
+        entry.after = counter_of(change.second);
+        entries.push_back(std::move(entry));
+      }
+      rdl_dry_run_note(catalogue.path, entries);
+      uti_dry_run_keep(catalogue.path, rdl_catalogue_text(touched.state));
+    }
+  }
+
+  static int64_t counter_of(std::string_view line) {
+    std::string name, option, counter, rest;
+    uti_split_line(std::string(line), name, option, counter, rest);
+    return uti_atoi(counter);
   }
 
   const std::vector<CountRequest>& requests_;

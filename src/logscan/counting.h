@@ -29,13 +29,17 @@ struct CountOutcome {
   std::vector<HeldMessage> failures;
   // The new files (FILESNEW) written; they go once the batch is committed.
   std::vector<std::string> new_files;
+  // The entries each counted request raised (0: its file has no entry).
+  std::vector<int> raised;
 };
 
 // Counts the requests, in order, writes the new files and makes the
 // catalogues' new content and their backups ready in `batch`; the caller
 // commits the batch (with the log's snapshot) and then removes the new files.
 // Nothing is logged: the caller logs the messages of the counted requests
-// and the failures (rdl_log_held).
+// and the failures (rdl_log_held). In a dry run nothing is written and
+// `batch` stays empty: the new contents are kept in memory
+// (uti_dry_run_keep) and the raised entries noted (rdl_dry_run_note).
 CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch);
 void rdl_remove_new_files(const CountOutcome& outcome);
 

@@ -54,6 +54,7 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
     const std::string file_name = parts.fname + parts.ext;
 
     if (rdl_is_ignored_extension(parts.ext)) {
+      decision.passed_over = PassedOver::kMailFile;
       if (tly_debug()) {
         decision.notes.push_back(
             {':', uti_sprintf("File %s%s%s%s ignored", parts.drive.c_str(), parts.dir.c_str(),
@@ -62,6 +63,7 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
       continue;
     }
     if (decision.ticed && tly_ignore_ticdown() != 0) {
+      decision.passed_over = PassedOver::kTic;
       decision.notes.push_back({':', uti_sprintf("TIC %s ignored", file_name.c_str())});
       continue;
     }
@@ -76,11 +78,13 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
       }
     }
     if (!found) {
+      decision.passed_over = PassedOver::kNoArea;
       decision.notes.push_back(
           {':', uti_sprintf("No valid filearea found for %s ", file_name.c_str())});
       continue;
     }
     if (!catalogue_exists(known_catalogues, filesbbs)) {
+      decision.passed_over = PassedOver::kNoCatalogue;
       decision.notes.push_back({':', uti_sprintf("Path %s not valid", areapath.c_str())});
       continue;
     }

@@ -12,11 +12,18 @@ extern const int GN_num_ext;
 // What marks a TIC file in a path.
 extern const char* const GS_tic_extent;
 
+// Why a transfer is not counted: a mail or control file, a file that came
+// with a TIC file (IGNORE_TICDOWN), no area's folder holds it, its area has
+// no catalogue.
+enum class PassedOver { kNot, kMailFile, kTic, kNoArea, kNoCatalogue };
+
 // The decision about one transfer.
 struct DispatchedTransfer {
   std::vector<HeldMessage> notes;  // what the decision logs
   bool counts = false;             // to be counted in the record's catalogue
   bool ticed = false;              // accompanied by a TIC file
+  // Why it does not count.
+  PassedOver passed_over = PassedOver::kNot;
 };
 
 // 1 when the extension (dot included, upper case) begins with an ignored one.

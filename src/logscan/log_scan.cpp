@@ -1,6 +1,8 @@
 #include "logscan/log_scan.h"
 
+#include "common/dry_run.h"
 #include "common/log.h"
+#include "common/progress.h"
 #include "common/replace_batch.h"
 #include "common/text.h"
 #include "config/config.h"
@@ -8,6 +10,7 @@
 #include "logscan/counting.h"
 #include "logscan/dispatch.h"
 #include "logscan/download_stats.h"
+#include "logscan/dry_run.h"
 #include "logscan/log_parser.h"
 #include "logscan/logscan.h"
 #include "logscan/snapshot.h"
@@ -21,6 +24,7 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
   std::string line, previous;
   bool had_line_end = false;
   while (stream.read_line(line, &had_line_end)) {
+    uti_progress(stream.position());
     // A line still being written has no line end yet; it is read, whole, in
     // a later run, because the snapshot stops before it.
     if (!had_line_end) break;
@@ -50,6 +54,7 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
     transfer.stamped_before = previous;
     transfer.has_stamped_before = previous_read_here;
     transfers.push_back(std::move(transfer));
+    uti_progress_found();
     ++found;
     if (static_cast<size_t>(found) >= limit) {
       if (more != nullptr) *more = true;
@@ -105,6 +110,7 @@ namespace {
 // snapshot together. 1 when all of them were counted, 0 on a failure.
 int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line,
                const std::string& snapshot, const std::string& journal) {
+  if (flg_dry_run) return rdl_dry_run_part(transfers);
   // The snapshot is made ready before any catalogue is written: when it
   // cannot be written, nothing is counted (the next run would count it all
   // again). It is replaced together with the catalogues.
@@ -179,6 +185,7 @@ int count_log(platform::TextReader& log, std::string& last_line, const std::stri
 int count_rotated_tail(const std::string& rotated, const std::string& stored,
                        const std::string& snapshot, const std::string& journal) {
   if (rotated.empty() || rotated[0] == '0' || !platform::file_exists(rotated)) return 1;
+  Progress progress(rotated, uti_file_size(rotated), "transfer(s)", "lines");
   platform::TextReader log;
   if (!log.open_shared(rotated)) {
     uti_perror(platform::_strerror(rotated));
@@ -202,6 +209,7 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
   // first; until it is, the log is not read again.
   const std::string journal = uti_journal_path(snapshot);
   if (!uti_roll_forward(journal)) return 0;
+  Progress progress(logfile, uti_file_size(logfile), "transfer(s)", "lines");
   platform::TextReader log;
   std::string last_line, not_found;
   if (!rdl_ignore_lines(logfile, snapshot, log, last_line, &not_found)) return 0;
@@ -219,6 +227,7 @@ int tly_process_logfiles() {
     }
     if (!rdl_read_logfile(logfile, snapshot, tly_rotated_logfile(pair, logfile))) break;
   }
+  if (flg_dry_run) rdl_dry_run_report();
   uti_log('+', "Processing complete");
   return 0;
 }

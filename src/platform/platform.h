@@ -250,10 +250,23 @@ class BinaryFile {
 // ---------------------------------------------------------------- console, commands
 
 // Writes `line` and a line feed to standard output (buffered; see
-// console_flush()).
+// console_flush()). A status line on the same screen is cleared first.
 void console_line(std::string_view line);
 // Hands the buffered console lines to the system.
 void console_flush();
+
+// Whether standard error is a terminal that a person watches (not cron, not
+// a pipe, not a file).
+bool stderr_is_terminal();
+// The host's answer, without the test seam.
+bool stderr_is_tty();
+// Test seam: stderr_is_terminal() gives `yes` until cleared.
+void set_test_terminal(bool yes);
+void clear_test_terminal();
+// Writes `text` on standard error over the status line written before
+// (carriage return, the text, blanks over the rest of the old one), without a
+// line end; an empty text clears the line.
+void status_line(std::string_view text);
 // Runs a command through the host's command interpreter and waits for it;
 // returns its raw status.
 int run_command(const std::string& command);

@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include "areas/area_list.h"
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/replace_batch.h"
 #include "config/config.h"
@@ -20,9 +21,77 @@ bool starts_with_option(const std::string& arg, char lower) {
   return arg.size() >= 2 && arg[0] == '-' && (arg[1] == lower || arg[1] == lower - 'a' + 'A');
 }
 
+const char* const kNoJobLine =
+    "No job asked: -m counts downloads, -u or -i rewrites the catalogues, -b writes the "
+    "list (-n beside them: a dry run; -h: help)";
+
+// The usage text: the options, the configuration, the exit statuses and
+// where the manual and the example are.
+void print_usage(const char* program) {
+  const char* const lines[] = {
+      "",
+      "  -cNAME  read the configuration NAME instead of tly.cfg (glued to the option)",
+      "  -m      count the downloads of the configured logs into the catalogues",
+      "  -u      rewrite the catalogues changed since the last -u or -i run",
+      "  -i      rewrite every catalogue",
+      "  -b      write the top-download list(s)",
+      "  -n      dry run: read everything, write nothing, show what the run would do",
+      "  -h, -?, --help  this text;  --version  the version",
+      "",
+      "Options are recognised by their first two characters, in either case; the",
+      "jobs always run in the order -m, -u/-i, -b. The configuration (tly.cfg in",
+      "the working directory by default) names the BBS's area file, the logs and",
+      "their snapshots, the list templates and the program's log (TLY.LOG). On a",
+      "POSIX host a drive X: of the BBS's paths is the directory in TLY_DRIVE_X.",
+      "",
+      "Exit status: 0 when the configuration cannot be used, else the value of the",
+      "last job that ran (-m 0; -u/-i 1, 255 when the last area's catalogue is",
+      "missing, 0 when the processed-areas file cannot be written; -b 1, 0 when a",
+      "list file cannot be written), and 1 when no job was asked.",
+      "",
+      "Manual: man tly (doc/tly.1 in the sources). Example BBS and configuration:",
+      "share/tly/examples under the installation prefix (examples/ in the sources).",
+  };
+  platform::console_line(uti_sprintf("tly %s: download counters, top-download lists", TLY_VERSION));
+  platform::console_line("");
+  platform::console_line(uti_sprintf("Usage: %s [-cNAME] [-n] [-m] [-u | -i] [-b]", program));
+  for (const char* line : lines) platform::console_line(line);
+}
+
+// What the help options ask for; they are whole words, but -h and -? are
+// taken by their first two characters like every other option.
+enum class Info { kNone, kUsage, kVersion };
+Info info_asked(int argc, char** argv) {
+  Info asked = Info::kNone;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || starts_with_option(arg, 'h') || arg.compare(0, 2, "-?") == 0)
+      return Info::kUsage;
+    if (arg == "--version") asked = Info::kVersion;
+  }
+  return asked;
+}
+
+std::string program_name(const char* argv0) {
+  const platform::SplitPath parts = platform::_splitpath(argv0 != nullptr ? argv0 : "");
+  return parts.fname.empty() ? "tly32" : parts.fname;
+}
+
 }  // namespace
 
 int tly_main(int argc, char** argv) {
+  // Help and version read no configuration and write nothing.
+  switch (info_asked(argc, argv)) {
+    case Info::kUsage:
+      print_usage(program_name(argc > 0 ? argv[0] : nullptr).c_str());
+      return 0;
+    case Info::kVersion:
+      platform::console_line(uti_sprintf("tly %s", TLY_VERSION));
+      return 0;
+    case Info::kNone:
+      break;
+  }
+
   int areas = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -37,17 +106,22 @@ int tly_main(int argc, char** argv) {
       flg_init = 1;
       flg_update = 1;
     }
+    if (starts_with_option(arg, 'n')) flg_dry_run = 1;
   }
+  const bool has_job = flg_logcount || flg_update || flg_bestdown;
 
   uti_keep_log_open();
   int status = tly_read_configfile(cfg_file);
   if (status == 0) {
+    if (!has_job) platform::console_line(kNoJobLine);
     uti_close_log();
     return 0;
   }
 
   uti_log(':', " ");
   uti_log(':', "Startup TLY V%s ... ", TLY_VERSION);
+  if (flg_dry_run)
+    uti_log(':', "Dry run: nothing is written, the lines below tell what the run would do");
 
   if (tly_max_version() == 2) {
     areas = tly_read_area_dat_v2(tly_area_dat());
@@ -67,7 +141,7 @@ int tly_main(int argc, char** argv) {
 
   // A run stopped while it replaced a log's catalogues and snapshot is
   // completed before any job reads them.
-  if (flg_logcount || flg_update || flg_bestdown) {
+  if (has_job) {
     for (const std::string& snapshot : snaplist.elems) uti_roll_forward(uti_journal_path(snapshot));
     uti_roll_forward(uti_journal_path(tly_lastrun_file()));
   }
@@ -88,6 +162,7 @@ int tly_main(int argc, char** argv) {
     uti_flush_log();
   }
   if (flg_bestdown) status = tly_generate_bestdown();
+  if (!has_job) platform::console_line(kNoJobLine);
   uti_close_log();
   return status;
 }

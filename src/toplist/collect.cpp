@@ -4,7 +4,9 @@
 #include <string>
 
 #include "catalogue/entry.h"
+#include "common/dry_run.h"
 #include "common/log.h"
+#include "common/progress.h"
 #include "common/text.h"
 #include "config/config.h"
 #include "config/lookups.h"
@@ -92,7 +94,7 @@ void read_files(const area_rec& area, int32_t& files, int excluded) {
   const std::string catalogue = tly_area_catalogue(area);
   if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
 
-  platform::TextReader reader;
+  TextSource reader;                    // in a dry run, as the jobs before would leave it
   if (!reader.open(catalogue)) return;  // an area without a catalogue has no files
 
   // Kept across lines so that their room is reused.
@@ -111,11 +113,14 @@ void read_files(const area_rec& area, int32_t& files, int excluded) {
 
 int read_fileareas(int32_t& files) {
   int areas = 0;
+  Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)", "areas");
   area_list.rewind();
   for (const area_rec* area = area_list.current(); area != nullptr; area = area_list.current()) {
     ++areas;
+    const int32_t files_before = files;
     read_files(*area, files, tly_area_is_excluded(area->name));
     area_list.next();
+    uti_progress(areas, files - files_before);
   }
   return areas;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "platform/platform.h"
@@ -44,6 +45,18 @@ int64_t listed_entries(const std::vector<dl_entry>& table) {
   int64_t n = tly_top_ten();
   while (tly_table_position(table, n).count < tly_top_ten_min() && n > 3) --n;
   return n;
+}
+
+// What a dry run tells instead of writing the list.
+void report_dry_run(const std::string& path, const std::vector<dl_entry>& table, int64_t pages) {
+  const int64_t places = std::min<int64_t>(listed_entries(table), tly_top_ten());
+  uti_log(':', "Would write %s: %lld place(s) on %lld page(s)", path.c_str(),
+          static_cast<long long>(std::max<int64_t>(places, 0)), static_cast<long long>(pages));
+  for (int64_t k = 1; k <= std::min<int64_t>(places, 5); ++k) {
+    const dl_entry& entry = tly_table_position(table, k);
+    uti_log(':', "Would list %lld. %s (%d)", static_cast<long long>(k), entry.name.c_str(),
+            entry.count);
+  }
 }
 
 }  // namespace
@@ -95,8 +108,8 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
                        const std::vector<dl_entry>& table, const List_Options& options) {
   // The list replaces the old one only when it is written whole: a full disk
   // must not leave the BBS a list cut off in the middle.
-  platform::FileReplacer out;
-  if (!out.begin(path)) {
+  platform::FileReplacer out;  // in a dry run never begun: every write goes nowhere
+  if (!flg_dry_run && !out.begin(path)) {
     uti_perror(platform::_strerror(path));
     return 0;
   }
@@ -203,6 +216,11 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
   }
   // The page where the list stopped gets its last footer, once.
   if (page_open) write_lines(out, lastfootlist, line_count, style);
+
+  if (flg_dry_run) {
+    report_dry_run(path, table, pages);
+    return 1;
+  }
 
   if (!out.commit()) {
     uti_perror(platform::_strerror(path));

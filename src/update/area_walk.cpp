@@ -5,8 +5,10 @@
 
 #include "areas/area_list.h"
 #include "catalogue/entry.h"
+#include "common/dry_run.h"
 #include "common/lastrun.h"
 #include "common/log.h"
+#include "common/progress.h"
 #include "common/replace_batch.h"
 #include "config/config.h"
 #include "update/catalogue_rewrite.h"
@@ -73,6 +75,8 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
     return -1;
   }
   if (tly_debug()) uti_log('+', "Checking File %s", filesbbs.c_str());
+  // A catalogue that this dry run counted into would be written now.
+  if (flg_dry_run && uti_dry_run_kept(filesbbs) != nullptr) status.mtime = platform::now();
 
   if (!upd_catalogue_changed(status.mtime, GL_LAST_RUN, platform::kBuildFlavour) && !flg_init) {
     return 1;
@@ -96,11 +100,14 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
 
 int upd_read_fileareas(int& files, int& areas) {
   int result = 1;
+  Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)", "areas");
   area_list.rewind();
   while (result != 0 && area_list.current() != nullptr) {
     const area_rec& area = *area_list.current();
+    const int files_before = files;
     result = upd_read_files(tly_area_catalogue(area), files, areas, area.name);
     area_list.next();
+    uti_progress(static_cast<int64_t>(area_list.akt), files - files_before);
   }
   return result;
 }
@@ -112,12 +119,16 @@ int tly_update_filesbbs(int areas_read) {
   platform::TextWriter fbp_log;
   const std::string& fbp_name = tly_fbp_log();
   if (names_a_file(fbp_name)) {
-    uti_log(':', "Writing processed Areanames to %s", fbp_name.c_str());
-    if (!fbp_log.open(fbp_name, platform::TextWriter::Mode::kTruncate)) {
-      uti_perror(platform::_strerror(fbp_name));
-      return 0;
+    if (flg_dry_run) {
+      uti_log(':', "Would write the processed area names to %s", fbp_name.c_str());
+    } else {
+      uti_log(':', "Writing processed Areanames to %s", fbp_name.c_str());
+      if (!fbp_log.open(fbp_name, platform::TextWriter::Mode::kTruncate)) {
+        uti_perror(platform::_strerror(fbp_name));
+        return 0;
+      }
+      GF_fbp_log = &fbp_log;
     }
-    GF_fbp_log = &fbp_log;
   }
 
   int files = 0;
@@ -136,7 +147,11 @@ int tly_update_filesbbs(int areas_read) {
   if (result != 0) {
     uti_log('*', "Processed %d Areas out of %d with %d Files", areas, areas_read, files);
     if (GN_failed_rewrites == 0) {
-      uti_write_lastrun(tly_lastrun_file());
+      if (flg_dry_run) {
+        uti_log(':', "Would set %s to the time of this run", tly_lastrun_file().c_str());
+      } else {
+        uti_write_lastrun(tly_lastrun_file());
+      }
     } else {
       // A newer time would hide the catalogues that kept their old content
       // from the next run; they are looked at again then.

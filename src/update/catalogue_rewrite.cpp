@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "catalogue/entry.h"
+#include "common/dry_run.h"
 #include "common/log.h"
 #include "common/replace_batch.h"
 #include "common/text.h"
@@ -38,9 +39,54 @@ void run_exec_lines(const std::string& filesbbs, const std::string& filessav) {
     std::string command = exec;
     Match_Tokens(command);
     if (tly_debug()) uti_log(':', "Exec : %s", command.c_str());
-    uti_flush_log();  // the command may read the log, or the run may end in it
-    platform::run_command(command);
+    if (flg_dry_run) {
+      uti_log(':', "Would run %s", command.c_str());
+    } else {
+      uti_flush_log();  // the command may read the log, or the run may end in it
+      platform::run_command(command);
+    }
   }
+}
+
+// The whole content of a file as it is on disk; false when it cannot be read.
+bool read_bytes(const std::string& path, std::string& bytes) {
+  platform::BinaryFile file;
+  if (!file.open_read(path)) return false;
+  bytes.resize(static_cast<size_t>(std::max<int64_t>(file.size(), 0)));
+  return file.read(bytes.data(), bytes.size()) == bytes.size();
+}
+
+// The rewrite in a dry run: the new content is made as the real rewrite makes
+// it and kept in memory; the console tells whether it differs from what the
+// catalogue holds.
+int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& files) {
+  TextSource catalogue;
+  if (!catalogue.open(filesbbs)) {
+    report_open_failure(filesbbs);
+    return 0;
+  }
+  std::string text, line;
+  while (catalogue.read_line(line)) {
+    text += upd_rewrite_line(std::move(line), files);
+    text += "\r\n";
+  }
+  if (!catalogue.ok()) {
+    platform::set_last_error(catalogue.error());
+    uti_perror(platform::_strerror(filesbbs));
+    uti_log('-', "File %s not rewritten, its old content is kept", filesbbs.c_str());
+    return 0;
+  }
+  const std::string* kept = uti_dry_run_kept(filesbbs);
+  std::string old;
+  const bool same = kept != nullptr ? *kept == text : read_bytes(filesbbs, old) && old == text;
+  uti_log(':',
+          same ? "Would rewrite %s, its content stays the same"
+               : "Would rewrite %s, its content changes",
+          filesbbs.c_str());
+  // Kept for the list only when it differs from what the catalogue holds.
+  if (!same) uti_dry_run_keep(filesbbs, std::move(text));
+  run_exec_lines(filesbbs, filessav);
+  return 1;
 }
 
 }  // namespace
@@ -69,6 +115,7 @@ std::string upd_rewrite_line(std::string line, int& files) {
 
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
                          const std::string& filessav, int& files, ReplaceBatch* batch) {
+  if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files);
   platform::TextReader catalogue;
   if (!catalogue.open(filesbbs)) {
     report_open_failure(filesbbs);

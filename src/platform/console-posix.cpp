@@ -1,0 +1,12 @@
+// Whether standard error is a terminal, on a POSIX host.
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+bool stderr_is_tty() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// Whether standard error is a console window, on Windows.
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+bool stderr_is_tty() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+
+}  // namespace platform
