@@ -16,6 +16,6 @@ void rdl_trim_line(std::string& text);
 // line or the log does not hold it. `last_line` (handed in empty) receives
 // the stored line when it was found, and stays empty when reading starts at
 // the beginning. 1 when the stream is ready; 0 (reported) when the log
-// cannot be opened.
+// cannot be opened or read, or the snapshot exists but cannot be read.
 int rdl_ignore_lines(const std::string& logfile, const std::string& snapshot,
                      platform::TextReader& stream, std::string& last_line);
