@@ -136,7 +136,7 @@ int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line
   std::string failed;
   if (ok && !batch.commit(journal, &failed)) {
     uti_perror(platform::_strerror(failed));
-    if (failed == journal) {
+    if (batch.left_for_next_run()) {
       uti_log('-', "Journal %s kept, the next run completes it", journal.c_str());
     } else {
       counted = false;
@@ -167,6 +167,13 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot) {
     const int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
     uti_log('+', "Found %d possible download(s)", found);
     if (!count_part(transfers, last_line, snapshot, journal)) return 0;
+  }
+  // What was read before a read error is counted; the rest waits for the
+  // next run, and the error stops the counting as any other failure does.
+  if (!log.ok()) {
+    platform::set_last_error(log.error());
+    uti_perror(platform::_strerror(logfile));
+    return 0;
   }
   return 1;
 }
