@@ -24,11 +24,13 @@ void tly_area_list_changed();
 // directly by the FILESBBS value.
 std::string tly_area_catalogue(const area_rec& area);
 
-// Reads the 2.xx area file into the area list; returns the number of areas.
+// Reads the 2.xx area file into the area list; returns the number of areas
+// (none when the file does not exist), or -1 (reported) when the file is
+// there but cannot be read whole: no job may then run on a part of the list.
 int tly_read_area_dat_v2(const std::string& path);
 
 // Reads the 3.xx area file into the area list (OS/2 program only); returns the
-// number of areas.
+// number of areas, or -1 as above.
 int tly_read_area_dat_v3(const std::string& path);
 
 // Finds the area whose download directory holds `path`; 1 and the three

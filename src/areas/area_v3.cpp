@@ -9,6 +9,7 @@
 //  10  offset of the name in the string block
 //  12  offset of the download path
 //  16  offset of the FILES.BBS path (an empty text: the default catalogue)
+#include <cerrno>
 #include <cstdint>
 
 #include "areas/area_list.h"
@@ -60,8 +61,9 @@ int tly_read_area_dat_v3(const std::string& path) {
   int count = 0;
   platform::BinaryFile file;
   if (!file.open_read(path)) {
+    const int err = platform::last_error();
     uti_perror(platform::_strerror(path));
-    return tly_finish_area_read(count);
+    return err == ENOENT ? tly_finish_area_read(count) : -1;
   }
   uti_log('+', "Reading Maximus V3.xx-File %s", path.c_str());
 
@@ -72,6 +74,11 @@ int tly_read_area_dat_v3(const std::string& path) {
       tly_append_area(texts.path, texts.filesbbs, texts.name);
       ++count;
     }
+  }
+  if (!file.ok()) {
+    platform::set_last_error(file.error());
+    uti_perror(platform::_strerror(path));
+    return -1;
   }
   file.close();
   return tly_finish_area_read(count);

@@ -1,5 +1,6 @@
 #include "logscan/dispatch.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
@@ -34,10 +35,16 @@ bool accompanied_by_tic(const std::vector<LogTransfer>& transfers, size_t at) {
 }
 
 // Whether a catalogue exists, asked once per catalogue path and log: the
-// dispatch itself creates and removes nothing.
+// dispatch itself creates and removes nothing. One that cannot be examined
+// for another reason than its absence counts as there: reading it fails
+// then and stops the counting, instead of its transfers being passed over.
 bool catalogue_exists(std::unordered_map<std::string, bool>& known, const std::string& filesbbs) {
   auto it = known.find(filesbbs);
-  if (it == known.end()) it = known.emplace(filesbbs, platform::file_exists(filesbbs)).first;
+  if (it == known.end()) {
+    const bool exists = platform::file_exists(filesbbs) ||
+                        (platform::last_error() != ENOENT && platform::last_error() != ENOTDIR);
+    it = known.emplace(filesbbs, exists).first;
+  }
   return it->second;
 }
 

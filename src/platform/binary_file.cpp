@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/disk.h"
+#include "platform/host_fs.h"
 
 namespace platform {
 
@@ -12,9 +13,9 @@ BinaryFile::~BinaryFile() {
 
 bool BinaryFile::open_read(const std::string& dos_path) {
   close();
-  const std::string path = host_path(dos_path);
+  std::string path;
   FileStatus status;
-  if (!disk().status(path, &status)) return false;
+  if (!host::resolve(dos_path, &path) || !disk().status(path, &status)) return false;
   const int handle = disk().open(path, Disk::Open::kRead);
   if (handle < 0) return false;
   handle_ = handle;

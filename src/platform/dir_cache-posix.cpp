@@ -134,11 +134,35 @@ std::string parent_directory(const std::string& host_path) {
   return host_path.substr(0, slash);
 }
 
+namespace {
+
+int g_lookup_error = 0;
+
+bool failed_lookup() {
+  if (errno != ENOENT && errno != ENOTDIR && errno != 0) g_lookup_error = errno;
+  return false;
+}
+
+}  // namespace
+
+void note_lookup_error(int err) {
+  g_lookup_error = err;
+}
+
+bool resolve(const std::string& dos_path, std::string* host_path) {
+  g_lookup_error = 0;
+  *host_path = platform::host_path(dos_path);
+  if (g_lookup_error == 0) return true;
+  errno = g_lookup_error;
+  return false;
+}
+
 bool find_entry(const std::string& dir, const std::string& name, std::string* match) {
   match->clear();
   DirectoryId id{};
   timespec mtime{};
-  if (!examine_directory(dir, &id, &mtime)) return false;
+  errno = 0;
+  if (!examine_directory(dir, &id, &mtime)) return failed_lookup();
   ListingCache& cache = listings();
   auto it = cache.find(id);
   if (it != cache.end() && same_time(it->second.mtime, mtime)) {
@@ -149,7 +173,7 @@ bool find_entry(const std::string& dir, const std::string& name, std::string* ma
     if (it->second.settled) return true;
   }
   Listing listing;
-  if (!scan_directory(dir, mtime, &listing)) return false;
+  if (!scan_directory(dir, mtime, &listing)) return failed_lookup();
   if (cache.size() >= kMaxListings) cache.clear();
   const Listing& stored = cache[id] = std::move(listing);
   if (const std::string* found = best_match(stored, name)) *match = *found;

@@ -35,7 +35,14 @@ std::string child_path(const std::string& dir, const std::string& name) {
   return last == '\\' || last == '/' || last == ':' ? dir + name : dir + "\\" + name;
 }
 
-// Windows ignores case itself: there are no listings to keep.
+// Windows ignores case itself: there are no listings to keep, and no
+// lookup that could fail.
+void note_lookup_error(int) {}
+bool resolve(const std::string& dos_path, std::string* host_path) {
+  *host_path = platform::host_path(dos_path);
+  return true;
+}
+
 void prepare_change(const std::string&) {}
 void note_created(const std::string&) {}
 void note_removed(const std::string&) {}

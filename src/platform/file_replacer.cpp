@@ -78,7 +78,9 @@ FileReplacer::~FileReplacer() {
 
 bool FileReplacer::begin(const std::string& dos_path) {
   abort();
-  target_host_ = host::replacement_target(host_path(dos_path));
+  std::string path;
+  if (!host::resolve(dos_path, &path)) return false;
+  target_host_ = host::replacement_target(path);
   FileStatus status;
   if (disk().status(target_host_, &status)) {
     // A device or a pipe cannot be replaced by a file without being lost.

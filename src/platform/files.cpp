@@ -7,7 +7,8 @@ namespace platform {
 
 bool file_stat(const std::string& dos_path, FileStatus* status) {
   FileStatus found;
-  if (!disk().status(host_path(dos_path), &found)) return false;
+  std::string path;
+  if (!host::resolve(dos_path, &path) || !disk().status(path, &found)) return false;
   if (status != nullptr) *status = found;
   return true;
 }
@@ -17,7 +18,8 @@ bool file_exists(const std::string& dos_path) {
 }
 
 bool file_unlink(const std::string& dos_path) {
-  const std::string path = host_path(dos_path);
+  std::string path;
+  if (!host::resolve(dos_path, &path)) return false;
   host::prepare_change(path);
   if (!disk().unlink(path)) return false;
   host::note_removed(path);
@@ -25,8 +27,8 @@ bool file_unlink(const std::string& dos_path) {
 }
 
 bool file_rename(const std::string& from_dos, const std::string& to_dos) {
-  const std::string from = host_path(from_dos);
-  const std::string to = host_path(to_dos);
+  std::string from, to;
+  if (!host::resolve(from_dos, &from) || !host::resolve(to_dos, &to)) return false;
   host::prepare_change(from);
   host::prepare_change(to);
   if (!disk().rename(from, to)) return false;

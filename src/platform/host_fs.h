@@ -34,6 +34,13 @@ void prepare_change(const std::string& host_path);
 void note_created(const std::string& host_path);
 void note_removed(const std::string& host_path);
 
+// A folder that the lookup of a path had to read but could not (for another
+// reason than that it does not exist) leaves the path unknown: resolve()
+// then fails with that error, instead of giving a path that names nothing
+// (on Windows, which looks names up itself, it never fails).
+void note_lookup_error(int err);
+bool resolve(const std::string& dos_path, std::string* host_path);
+
 // Drops every cached listing and resolved directory, e.g. after a command
 // may have changed anything.
 void forget_all_directories();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/disk.h"
+#include "platform/host_fs.h"
 
 namespace platform {
 namespace {
@@ -23,7 +24,9 @@ TextReader::~TextReader() {
 
 bool TextReader::open(const std::string& dos_path) {
   close();
-  const int handle = disk().open(host_path(dos_path), Disk::Open::kRead);
+  std::string path;
+  if (!host::resolve(dos_path, &path)) return false;
+  const int handle = disk().open(path, Disk::Open::kRead);
   if (handle < 0) return false;
   handle_ = handle;
   buffer_.resize(kBlockSize);

@@ -12,7 +12,8 @@ TextWriter::~TextWriter() {
 
 bool TextWriter::open(const std::string& dos_path, Mode mode) {
   close();
-  const std::string path = host_path(dos_path);
+  std::string path;
+  if (!host::resolve(dos_path, &path)) return false;
   const bool append = mode == Mode::kAppend;
   // An existing file (the log, opened for every line) leaves its folder as
   // it is; only a new file changes the folder's listing.

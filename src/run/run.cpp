@@ -51,6 +51,9 @@ int tly_main(int argc, char** argv) {
     // The OS/2 program also reads the area file of the 3.xx BBS.
     areas = tly_read_area_dat_v3(tly_area_dat());
   }
+  // An area file read in part would pass the transfers into the missing
+  // areas over, and the maintenance and the lists would miss them.
+  if (areas < 0) return 0;
 
   // A run stopped while it replaced a log's catalogues and snapshot is
   // completed before any job reads them.

@@ -1,5 +1,6 @@
 // The job behind -b: every catalogue is read once, its counters summed and
 // its files offered to the two tables, then the lists are written.
+#include <cerrno>
 #include <limits>
 #include <string>
 
@@ -15,12 +16,17 @@
 
 int64_t GI_Downloads = 0;
 
-void read_files(const area_rec& area, int32_t& files, int excluded) {
+bool read_files(const area_rec& area, int32_t& files, int excluded) {
   const std::string catalogue = tly_area_catalogue(area);
   if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
 
   platform::TextReader reader;
-  if (!reader.open(catalogue)) return;  // an area without a catalogue has no files
+  if (!reader.open(catalogue)) {
+    // An area without a catalogue has no files.
+    if (platform::last_error() == ENOENT) return true;
+    uti_perror(platform::_strerror(catalogue));
+    return false;
+  }
 
   // Kept across lines so that their room is reused.
   std::string line, name, option, counter, rest;
@@ -33,14 +39,19 @@ void read_files(const area_rec& area, int32_t& files, int excluded) {
     check_for_top(name, count, rest, dl_rec_full);
     if (files < std::numeric_limits<int32_t>::max()) ++files;
   }
+  if (reader.ok()) return true;
+  platform::set_last_error(reader.error());
+  uti_perror(platform::_strerror(catalogue));
+  return false;
 }
 
-int read_fileareas(int32_t& files) {
+int read_fileareas(int32_t& files, bool* complete) {
   int areas = 0;
   area_list.rewind();
   for (const area_rec* area = area_list.current(); area != nullptr; area = area_list.current()) {
     ++areas;
-    read_files(*area, files, tly_area_is_excluded(area->name));
+    if (!read_files(*area, files, tly_area_is_excluded(area->name)) && complete != nullptr)
+      *complete = false;
     area_list.next();
   }
   return areas;
@@ -50,7 +61,12 @@ int tly_generate_bestdown() {
   uti_log(':', "Generating Top-Ten-List %s", tly_bestdl_file().c_str());
   GI_Downloads = 0;
   int32_t files = 0;
-  const int areas = read_fileareas(files);
+  bool complete = true;
+  const int areas = read_fileareas(files, &complete);
+  if (!complete) {
+    uti_log('-', "Top-Ten-Lists not written, the old ones are kept");
+    return 0;
+  }
 
   int result = write_bestdownload(tly_bestdl_file(), areas, files, dl_rec);
   const std::string& full = tly_full_bestdl();
