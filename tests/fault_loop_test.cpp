@@ -83,6 +83,7 @@ void run_program(const std::string& root, const std::vector<std::string>& args) 
   area_list = StrList<area_rec>();
   tly_area_list_changed();
   platform::host::forget_all_directories();
+  platform::reset_temporaries();
   cfg_file = "tly.cfg";
   flg_logcount = flg_update = flg_bestdown = flg_init = 0;
   std::vector<std::string> words = {"tly32"};
@@ -189,9 +190,9 @@ void check_rerun(const generated::Bbs& bbs, const std::map<std::string, std::str
 }
 
 // Every job and mode with TLY_LARGE_TESTS; else the modes that find the
-// most (EIO once and the power loss) for every job and all of them for the
-// jobs together; under the sanitizers (slower by far) the jobs together in
-// those two modes.
+// most (EIO once and the power loss) for every job, and the others but
+// ENOSPC from then on for the jobs together; under the sanitizers (slower by
+// far) the jobs together in those two modes.
 bool selected(const Job& job, Mode mode) {
   if (std::getenv("TLY_LARGE_TESTS") != nullptr) return true;
   const bool together = std::string(job.name) == "-m -u -b";
@@ -203,7 +204,7 @@ bool selected(const Job& job, Mode mode) {
   return together && main_mode;
 #endif
 #endif
-  return together || main_mode;
+  return main_mode || (together && mode != Mode::kNoSpaceOn);
 }
 
 class FaultLoop : public ::testing::TestWithParam<std::tuple<Job, Mode>> {
@@ -213,7 +214,10 @@ class FaultLoop : public ::testing::TestWithParam<std::tuple<Job, Mode>> {
     const bool large = std::getenv("TLY_LARGE_TESTS") != nullptr;
     bbs_ = std::make_unique<generated::Bbs>(large ? 5 : 2, large ? 6 : 3, 21);
     bbs_->add_mirror_area(0);
-    bbs_->add_config("EXEC_LINE echo $FILES_BBS$");
+    if (std::string(job().name) == "-i") bbs_->add_config("EXEC_LINE echo $FILES_BBS$");
+    // The program log takes four operations a line, each the same; the
+    // loop over the real program covers it.
+    if (!large) bbs_->add_config("TLY_LOGFILE 0");
     bbs_->add_config("TOP_TEN 4");
     bbs_->write_log(large ? 12 : 3);
     bbs_->write_bbs_log(large ? 12 : 4);

@@ -87,6 +87,31 @@ bool FaultDisk::list(const std::string& dir, std::vector<std::string>* names) {
   return !hit(false) && host_.list(dir, names);
 }
 
+// ---------------------------------------------------------------- BrokenFile
+
+int BrokenFile::open(const std::string& path, Open how, const std::string& like) {
+  if (path == path_ && open_error_ != 0) {
+    errno = open_error_;
+    return -1;
+  }
+  const int handle = host_.open(path, how, like);
+  if (handle >= 0 && path == path_) broken_.insert(handle);
+  return handle;
+}
+
+int64_t BrokenFile::read(int handle, char* buffer, size_t size) {
+  if (broken_.count(handle) != 0) {
+    errno = read_error_;
+    return -1;
+  }
+  return host_.read(handle, buffer, size);
+}
+
+bool BrokenFile::close(int handle) {
+  broken_.erase(handle);
+  return host_.close(handle);
+}
+
 // ---------------------------------------------------------------- MemoryDisk
 
 namespace {

@@ -54,6 +54,44 @@ class FaultDisk : public platform::Disk {
   bool short_now_ = false;
 };
 
+// The host's disk, but the file at host path `path` fails: its opening with
+// `open_error` (0: it opens), else every read from it with `read_error`;
+// while the object lives.
+class BrokenFile : public platform::Disk {
+ public:
+  BrokenFile(const std::string& path, int open_error, int read_error)
+      : path_(path), open_error_(open_error), read_error_(read_error) {
+    platform::use_disk(this);
+  }
+  ~BrokenFile() override { platform::use_disk(nullptr); }
+
+  int open(const std::string& path, Open how, const std::string& like) override;
+  int64_t read(int handle, char* buffer, size_t size) override;
+  int64_t write(int handle, const char* data, size_t size) override {
+    return host_.write(handle, data, size);
+  }
+  bool seek(int handle, int64_t offset) override { return host_.seek(handle, offset); }
+  bool flush(int handle) override { return host_.flush(handle); }
+  bool close(int handle) override;
+  bool flush_folder(const std::string& dir) override { return host_.flush_folder(dir); }
+  bool rename(const std::string& from, const std::string& to) override {
+    return host_.rename(from, to);
+  }
+  bool unlink(const std::string& path) override { return host_.unlink(path); }
+  bool status(const std::string& path, platform::FileStatus* status) override {
+    return host_.status(path, status);
+  }
+  bool list(const std::string& dir, std::vector<std::string>* names) override {
+    return host_.list(dir, names);
+  }
+
+ private:
+  platform::Disk& host_ = platform::host_disk();
+  std::string path_;
+  int open_error_, read_error_;
+  std::set<int> broken_;
+};
+
 // Files in memory, loaded from a host folder. It keeps what a disk keeps
 // through a power loss: a file's content as of its last flush, and a
 // folder's entries (files made, renamed or removed) as of the folder's last

@@ -134,4 +134,20 @@ TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
   }
 }
 
+TEST_F(ReplaceBatchTest, TemporaryFilesOfAStoppedRunGoButThoseAKeptJournalNames) {
+  // A stopped run left two temporary files in B; a journal that cannot be
+  // completed (its file does not hold what it recorded) names one of them.
+  env_.write("B/FILES.BBS", "old b\r\n");
+  const std::string stale = env_.write("B/.tly-new-stale1", "left over");
+  const std::string named = env_.write("B/.tly-new-named1", "new b, damaged");
+  env_.write("SNAP.JNL", journal_of({{named, "B/FILES.BBS", "new b\r\n"}}));
+  EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
+
+  // The first replacement into B in this run clears B up.
+  ASSERT_TRUE(platform::replace_file(env_.path("B/FILES.BBS"), "newer b\r\n"));
+  EXPECT_FALSE(e2e::exists(stale));
+  EXPECT_TRUE(e2e::exists(named));
+  EXPECT_EQ(env_.read("B/FILES.BBS"), "newer b\r\n");
+}
+
 }  // namespace

@@ -72,6 +72,10 @@ void keep_all_temporaries() {
   leftovers().keep_all = true;
 }
 
+void reset_temporaries() {
+  leftovers() = Leftovers();
+}
+
 FileReplacer::~FileReplacer() {
   abort();
 }

@@ -263,6 +263,8 @@ void keep_temporary(const std::string& host_path);
 // Left-over temporary files are not removed in this run at all (a journal
 // that could not be read may need any of them).
 void keep_all_temporaries();
+// Starts afresh, as a new run does: nothing kept, no folder cleared up yet.
+void reset_temporaries();
 
 // ---------------------------------------------------------------- binary files
 
