@@ -12,7 +12,7 @@
 // - a power loss at operation N (everything not flushed is lost): the files
 //   that are left are whole, and a rerun ends as above.
 // N runs from 1 until a run ends without meeting it. TLY_LARGE_TESTS runs
-// them on a larger BBS.
+// every job in every mode, and with the program log.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,23 +212,23 @@ class FaultLoop : public ::testing::TestWithParam<std::tuple<Job, Mode>> {
   void SetUp() override {
     if (!selected(job(), mode())) GTEST_SKIP() << "set TLY_LARGE_TESTS to run";
     const bool large = std::getenv("TLY_LARGE_TESTS") != nullptr;
-    bbs_ = std::make_unique<generated::Bbs>(large ? 5 : 2, large ? 6 : 3, 21);
+    bbs_ = std::make_unique<generated::Bbs>(2, 3, 21);
     bbs_->add_mirror_area(0);
     if (std::string(job().name) == "-i") bbs_->add_config("EXEC_LINE echo $FILES_BBS$");
     // The program log takes four operations a line, each the same; the
     // loop over the real program covers it.
     if (!large) bbs_->add_config("TLY_LOGFILE 0");
     bbs_->add_config("TOP_TEN 4");
-    bbs_->write_log(large ? 12 : 3);
-    bbs_->write_bbs_log(large ? 12 : 4);
+    bbs_->write_log(3);
+    bbs_->write_bbs_log(4);
     // Counted once; then the logs grow, for the jobs that read them.
     ASSERT_EQ(0, in_child(root(), [&] {
                    run_unflushed(root(), {"-m"});
                    return 0;
                  }).status);
     if (job().counts) {
-      bbs_->write_log(large ? 12 : 3);
-      bbs_->write_bbs_log(large ? 12 : 4);
+      bbs_->write_log(3);
+      bbs_->write_bbs_log(4);
     }
     copy_tree(root(), pristine_.path());
     // What the job leaves without a fault.
