@@ -189,22 +189,33 @@ void check_rerun(const generated::Bbs& bbs, const std::map<std::string, std::str
   EXPECT_FALSE(journal_left(bbs)) << when;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Every job and mode with TLY_LARGE_TESTS; else the modes that find the
 // most (EIO once and the power loss) for every job, and the others but
-// ENOSPC from then on for the jobs together; under the sanitizers (slower by
-// far) the jobs together in those two modes.
+// ENOSPC from then on for the jobs together. Under the sanitizers (slower by
+// far), which look for faults of memory on the paths of failures, the jobs
+// together in those two modes, at every fifth point.
 bool selected(const Job& job, Mode mode) {
   if (std::getenv("TLY_LARGE_TESTS") != nullptr) return true;
   const bool together = std::string(job.name) == "-m -u -b";
   const bool main_mode = mode == Mode::kIoOnce || mode == Mode::kPowerLoss;
-#if defined(__SANITIZE_ADDRESS__)
-  return together && main_mode;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return together && main_mode;
-#endif
-#endif
+  if (kSanitized) return together && main_mode;
   return main_mode || (together && mode != Mode::kNoSpaceOn);
+}
+
+int64_t point_step() {
+  return kSanitized && std::getenv("TLY_LARGE_TESTS") == nullptr ? 5 : 1;
 }
 
 class FaultLoop : public ::testing::TestWithParam<std::tuple<Job, Mode>> {
@@ -293,7 +304,7 @@ class FaultLoop : public ::testing::TestWithParam<std::tuple<Job, Mode>> {
 TEST_P(FaultLoop, NothingTornLostOrDoubledAtAnyPoint) {
   int64_t points = 0;
   int failing_points = 0, reported = 0, reruns = 0;
-  for (int64_t n = 1;; ++n) {
+  for (int64_t n = 1;; n += point_step()) {
     copy_tree(pristine_.path(), root());
     const std::string when = std::string(job().name) + ", " + mode_name(mode()) + " at point " +
                              std::to_string(n);
