@@ -306,8 +306,8 @@ TEST_P(FaultLoop, NothingTornLostOrDoubledAtAnyPoint) {
   int failing_points = 0, reported = 0, reruns = 0;
   for (int64_t n = 1;; n += point_step()) {
     copy_tree(pristine_.path(), root());
-    const std::string when = std::string(job().name) + ", " + mode_name(mode()) + " at point " +
-                             std::to_string(n);
+    const std::string when =
+        std::string(job().name) + ", " + mode_name(mode()) + " at point " + std::to_string(n);
     SCOPED_TRACE(when);
     const bool failures_before = HasFailure();
     Outcome faulty;
@@ -363,13 +363,13 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<Job, Mode>>& inf
   return clean;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Jobs, FaultLoop,
-    ::testing::Combine(::testing::ValuesIn(kJobs),
-                       ::testing::Values(Mode::kIoOnce, Mode::kIoOn, Mode::kNoSpaceOnce,
-                                         Mode::kNoSpaceOn, Mode::kShortOnce, Mode::kShortOn,
-                                         Mode::kPowerLoss)),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(Jobs, FaultLoop,
+                         ::testing::Combine(::testing::ValuesIn(kJobs),
+                                            ::testing::Values(Mode::kIoOnce, Mode::kIoOn,
+                                                              Mode::kNoSpaceOnce, Mode::kNoSpaceOn,
+                                                              Mode::kShortOnce, Mode::kShortOn,
+                                                              Mode::kPowerLoss)),
+                         case_name);
 
 // The same loop once against the real program, black-box: libfiu's wrappers
 // of the POSIX calls, preloaded, fail its N-th file call (open, close, read,
@@ -396,8 +396,8 @@ TEST(LibfiuLoop, EveryFailingFileCallOfTheProgramIsHandled) {
     options.env = {{"TLY_DRIVE_C", bbs.root()}, {"TZ", "UTC0"}};
     if (fail_at >= 0) {
       // The counting preload first: it starts libfiu before the wrappers run.
-      options.env.push_back({"LD_PRELOAD", std::string(TLY_FIU_PRELOAD) + ":" +
-                                               TLY_FIU_POSIX_PRELOAD});
+      options.env.push_back(
+          {"LD_PRELOAD", std::string(TLY_FIU_PRELOAD) + ":" + TLY_FIU_POSIX_PRELOAD});
       options.env.push_back({"TLY_FIU_FAIL_AT", std::to_string(fail_at)});
       options.env.push_back({"TLY_FIU_REPORT", report});
     }
@@ -461,10 +461,12 @@ TEST(LibfiuLoop, EveryFailingFileCallOfTheProgramIsHandled) {
     }
     if (HasFailure() && !failures_before && ++failing_points > 3) break;
   }
-  std::printf("| -m -u -b | libfiu EIO once, tly32 | %ld calls failed of %ld (the disk: %s) | %d "
-              "failures reported | %d points failing |\n",
-              points, total, e2e::lines_of(seam.output).empty() ? "?" : e2e::lines_of(seam.output).back().c_str(),
-              reported, failing_points);
+  std::printf(
+      "| -m -u -b | libfiu EIO once, tly32 | %ld calls failed in turn (a run without "
+      "a fault: %ld calls; the disk's %s) | %d failures reported | %d points failing |\n",
+      points, total,
+      e2e::lines_of(seam.output).empty() ? "?" : e2e::lines_of(seam.output).back().c_str(),
+      reported, failing_points);
 #endif
 }
 

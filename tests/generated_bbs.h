@@ -128,7 +128,8 @@ class Bbs {
       const bool mirrored = mirror_of_ != SIZE_MAX && t % 4 == 1;
       const size_t a = mirrored ? mirror_of_ : random_() % areas_.size();
       const Entry& entry = areas_[a].entries[random_() % areas_[a].entries.size()];
-      const std::string folder = mirrored ? "C:\\FILES\\MIRROR\\" : "C:\\FILES\\A" + three(a + 1) + "\\";
+      const std::string folder =
+          mirrored ? "C:\\FILES\\MIRROR\\" : "C:\\FILES\\A" + three(a + 1) + "\\";
       bbs_log_lines_.push_back("+" + stamp() + " MAX  DL-Z: " + folder + entry.name);
       if (t % 3 == 0) {
         const std::string tic = entry.name.substr(0, entry.name.find('.')) + ".TIC";

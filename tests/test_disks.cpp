@@ -126,8 +126,7 @@ std::string read_whole(const std::string& path) {
 }  // namespace
 
 MemoryDisk::MemoryDisk(const std::string& root)
-    : root_(fs::absolute(root).lexically_normal().string()),
-      cwd_(fs::current_path().string()) {
+    : root_(fs::absolute(root).lexically_normal().string()), cwd_(fs::current_path().string()) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
   uint64_t next_id = 1;
   for (std::string dir = root_; !dir.empty(); dir = dir == "/" ? "" : parent(dir))
@@ -206,8 +205,8 @@ int MemoryDisk::open(const std::string& path, Open how, const std::string&) {
     return -1;
   }
   auto it = files_.find(p);
-  const bool creates = how == Open::kCreateTruncate || how == Open::kCreateAppend ||
-                       how == Open::kCreateExclusive;
+  const bool creates =
+      how == Open::kCreateTruncate || how == Open::kCreateAppend || how == Open::kCreateExclusive;
   if (it != files_.end() && how == Open::kCreateExclusive) {
     errno = EEXIST;
     return -1;
@@ -395,7 +394,8 @@ std::map<std::string, std::string> MemoryDisk::power_loss() const {
   return files;
 }
 
-void MemoryDisk::write_to(const std::string& root, const std::map<std::string, std::string>& files) {
+void MemoryDisk::write_to(const std::string& root,
+                          const std::map<std::string, std::string>& files) {
   std::vector<fs::path> old;
   for (const auto& entry : fs::recursive_directory_iterator(root))
     if (entry.is_regular_file()) old.push_back(entry.path());

@@ -67,8 +67,8 @@ bool read_journal(const std::string& journal_path, std::vector<Move>& moves) {
 std::string journal_text(const std::vector<Move>& moves) {
   std::string text = std::string(kJournalHeader) + "\r\n";
   for (const Move& move : moves)
-    text += check_line(move.length, move.checksum) + "\r\n" + move.temp + "\r\n" + move.target +
-            "\r\n";
+    text +=
+        check_line(move.length, move.checksum) + "\r\n" + move.temp + "\r\n" + move.target + "\r\n";
   return text + kJournalEnd + "\r\n";
 }
 
@@ -135,8 +135,7 @@ void remove_temporaries(const std::vector<Move>& moves) {
 // Writes the journal and puts it on disk, its folder entry too; false
 // (error number set) when it is not certainly there. `placed` tells whether
 // it was moved into place (and may be there).
-bool write_journal(const std::string& journal_path, const std::vector<Move>& moves,
-                   bool* placed) {
+bool write_journal(const std::string& journal_path, const std::vector<Move>& moves, bool* placed) {
   *placed = false;
   platform::FileReplacer file;
   platform::FileReplacer::Prepared prepared;

@@ -115,10 +115,10 @@ TEST(IgnoreLines, SnapshotThatCannotBeReadStopsTheLog) {
     std::string last_line;
     EXPECT_EQ(rdl_ignore_lines(log, snapshot, stream, last_line), 0);
     EXPECT_FALSE(stream.is_open());
-    EXPECT_EQ(env.messages(), std::vector<std::string>{"- " + snapshot + ": " +
-                                                       platform::error_text(c.open_error != 0
-                                                                                ? c.open_error
-                                                                                : c.read_error)});
+    EXPECT_EQ(env.messages(),
+              std::vector<std::string>{
+                  "- " + snapshot + ": " +
+                  platform::error_text(c.open_error != 0 ? c.open_error : c.read_error)});
   }
 }
 

@@ -40,9 +40,9 @@ bool is_transient(DWORD code) {
 }
 
 int open_shared_for_reading(const std::string& path) {
-  const HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = CreateFileA(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     host::set_errno_from_windows(GetLastError());
     return -1;
@@ -58,8 +58,8 @@ int open_shared_for_reading(const std::string& path) {
 
 int open_with(const std::string& path, int flags, int share) {
   int fd = -1;
-  const errno_t err = _sopen_s(&fd, path.c_str(), flags | _O_BINARY | _O_NOINHERIT, share,
-                               _S_IREAD | _S_IWRITE);
+  const errno_t err =
+      _sopen_s(&fd, path.c_str(), flags | _O_BINARY | _O_NOINHERIT, share, _S_IREAD | _S_IWRITE);
   if (err != 0) {
     errno = err;
     return -1;

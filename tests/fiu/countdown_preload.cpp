@@ -27,10 +27,10 @@ int countdown(const char*, int*, void** failinfo, unsigned*) {
 // The wrapped calls that the program's file operations use (libfiu wraps
 // neither stat, lseek, openat, renameat nor mkstemp).
 const char* const kPoints[] = {
-    "posix/io/oc/open",      "posix/io/oc/close",      "posix/io/rw/read",
-    "posix/io/rw/write",     "posix/io/sync/fsync",    "posix/io/sync/fdatasync",
-    "posix/io/dir/opendir",  "posix/io/dir/readdir",   "posix/io/dir/closedir",
-    "posix/io/dir/unlink",   "posix/io/dir/rename",
+    "posix/io/oc/open",     "posix/io/oc/close",    "posix/io/rw/read",
+    "posix/io/rw/write",    "posix/io/sync/fsync",  "posix/io/sync/fdatasync",
+    "posix/io/dir/opendir", "posix/io/dir/readdir", "posix/io/dir/closedir",
+    "posix/io/dir/unlink",  "posix/io/dir/rename",
 };
 
 __attribute__((constructor)) void start() {
