@@ -97,6 +97,51 @@ class Bbs {
     return e2e::crlf(lines);
   }
 
+  // A further area whose download folder C:\FILES\MIRROR\ holds files of
+  // area `a` and whose catalogue is area `a`'s, named in the other spelling
+  // (C:/FILES/A00n/FILES.BBS): one catalogue named twice.
+  void add_mirror_area(size_t a) {
+    mirror_of_ = a;
+    std::string area_dat = e2e::read_file(dir_.file("AREA.DAT"));
+    area_dat += fixtures::area_v2_record("Area MIRROR", "C:\\FILES\\MIRROR\\",
+                                         "C:/FILES/A" + three(a + 1) + "/FILES.BBS");
+    e2e::write_file(dir_.file("AREA.DAT"), area_dat);
+    for (const Entry& e : areas_[a].entries) e2e::write_file(file("files/mirror/" + e.name), "");
+  }
+
+  // A second log, the BBS's own (logs/max.log, snapshot MAX.SNP), with
+  // `transfers` transfers: every third followed by its TIC file, every
+  // fourth (with a mirror area) through the mirror folder. Returns its text.
+  std::string write_bbs_log(int transfers) {
+    if (bbs_log_lines_.empty()) {
+      add_config("LOGFILE .\\LOGS\\MAX.LOG");
+      add_config("SNAPSHOT .\\LOGS\\MAX.SNP");
+    }
+    auto stamp = [this]() {
+      const long long s = bbs_second_++;
+      char text[64];
+      std::snprintf(text, sizeof text, " %02lld Nov %02lld:%02lld:%02lld", 1 + (s / 86400) % 28,
+                    (s / 3600) % 24, (s / 60) % 60, s % 60);
+      return std::string(text);
+    };
+    for (int t = 0; t < transfers; ++t) {
+      const bool mirrored = mirror_of_ != SIZE_MAX && t % 4 == 1;
+      const size_t a = mirrored ? mirror_of_ : random_() % areas_.size();
+      const Entry& entry = areas_[a].entries[random_() % areas_[a].entries.size()];
+      const std::string folder =
+          mirrored ? "C:\\FILES\\MIRROR\\" : "C:\\FILES\\A" + three(a + 1) + "\\";
+      bbs_log_lines_.push_back("+" + stamp() + " MAX  DL-Z: " + folder + entry.name);
+      if (t % 3 == 0) {
+        const std::string tic = entry.name.substr(0, entry.name.find('.')) + ".TIC";
+        bbs_log_lines_.push_back("+" + stamp() + " MAX  DL-Z: " + folder + tic);
+      }
+      ++transfers_[entry.name];
+    }
+    const std::string text = e2e::crlf(bbs_log_lines_);
+    e2e::write_file(file("logs/max.log"), text);
+    return text;
+  }
+
   // Adds `transfers` transfers into random entries to the mailer log, with
   // other lines between them, and writes the log; every line is distinct
   // (the time runs on). Returns the log's text.
@@ -194,8 +239,9 @@ class Bbs {
   std::vector<std::string> config_;
   std::vector<Area> areas_;
   std::map<std::string, int> transfers_;
-  std::vector<std::string> log_lines_;
-  long long second_ = 0;
+  std::vector<std::string> log_lines_, bbs_log_lines_;
+  long long second_ = 0, bbs_second_ = 0;
+  size_t mirror_of_ = SIZE_MAX;
 };
 
 }  // namespace generated

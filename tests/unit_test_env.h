@@ -9,11 +9,13 @@
 #include "areas/area_list.h"
 #include "config/config.h"
 #include "e2e_util.h"
+#include "platform/platform.h"
 
 class UnitTestEnv {
  public:
   UnitTestEnv() {
     tly_reset_config();
+    platform::reset_temporaries();
     TLY_LOGFILE_V = dir_.file("TLY.LOG");
     area_list = StrList<area_rec>();
     tly_area_list_changed();

@@ -24,11 +24,13 @@ void tly_area_list_changed();
 // directly by the FILESBBS value.
 std::string tly_area_catalogue(const area_rec& area);
 
-// Reads the 2.xx area file into the area list; returns the number of areas.
+// Reads the 2.xx area file into the area list; returns the number of areas
+// (none when the file does not exist), or -1 (reported) when the file is
+// there but cannot be read whole: no job may then run on a part of the list.
 int tly_read_area_dat_v2(const std::string& path);
 
 // Reads the 3.xx area file into the area list (OS/2 program only); returns the
-// number of areas.
+// number of areas, or -1 as above.
 int tly_read_area_dat_v3(const std::string& path);
 
 // Reads the areas of the Maximus revival into the area list: `maximus_toml`
@@ -38,7 +40,8 @@ int tly_read_area_dat_v3(const std::string& path);
 int tly_read_area_toml(const std::string& maximus_toml);
 
 // Finds the area whose download directory holds `path`; 1 and the three
-// outputs filled, or 0 (outputs untouched).
+// outputs filled, or 0 (outputs untouched); -1 (reported) when a folder could
+// not be examined, so that the file's area is not known.
 int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string& area,
                      std::string& areapath);
 

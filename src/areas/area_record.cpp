@@ -35,12 +35,17 @@ int32_t area_i32(const std::string& bytes, size_t offset) {
 size_t tly_area_v2_record_size(platform::BinaryFile& file) {
   std::string head(kAreaV2LengthAt + 2, '\0');
   size_t size = kAreaV2RecordSize;
-  if (file.seek(0) && file.read(&head[0], head.size()) == head.size()) {
+  // A length taken wrongly would read every record askew: a failure to
+  // position or read is a failure, only a short file takes the default.
+  if (!file.seek(0)) return 0;
+  if (file.read(&head[0], head.size()) == head.size()) {
     size_t length = area_u16(head, kAreaV2LengthAt);
     if (length >= kAreaV2MinRecordSize) size = length;
+  } else if (!file.ok()) {
+    platform::set_last_error(file.error());
+    return 0;
   }
-  file.seek(0);
-  return size;
+  return file.seek(0) ? size : 0;
 }
 
 bool tly_read_binary_file(const std::string& path, std::string& bytes) {
@@ -50,6 +55,11 @@ bool tly_read_binary_file(const std::string& path, std::string& bytes) {
   std::string chunk(65536, '\0');
   size_t n;
   while ((n = file.read(&chunk[0], chunk.size())) > 0) bytes.append(chunk, 0, n);
+  // A read error is no end of the file: the areas behind it would be lost.
+  if (!file.ok()) {
+    platform::set_last_error(file.error());
+    return false;
+  }
   file.close();
   return true;
 }

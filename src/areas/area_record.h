@@ -25,7 +25,8 @@ constexpr size_t kAreaV2MinRecordSize = 798;  // the end of the description
 
 // The length of every record of an open 2.xx area file: the length its first
 // record gives, when that holds at least the four texts, else 1120. The file
-// is read from its start afterwards.
+// is read from its start afterwards. 0 (error number set) when it cannot be
+// positioned or read.
 size_t tly_area_v2_record_size(platform::BinaryFile& file);
 
 // The text of bytes [begin, end): up to the first NUL, or all of the range
@@ -38,7 +39,7 @@ uint16_t area_u16(const std::string& bytes, size_t offset);
 int32_t area_i32(const std::string& bytes, size_t offset);
 
 // The whole content of a binary file; false (error number set) when it
-// cannot be opened.
+// cannot be opened or read whole.
 bool tly_read_binary_file(const std::string& path, std::string& bytes);
 
 // Upper-cases and drive-translates the two paths, appends the entry to the

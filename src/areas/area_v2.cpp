@@ -1,4 +1,6 @@
 // The 2.xx area file (AREA.DAT) reader.
+#include <cerrno>
+
 #include "areas/area_list.h"
 #include "areas/area_record.h"
 #include "common/log.h"
@@ -20,12 +22,18 @@ int tly_read_area_dat_v2(const std::string& path) {
   int count = 0;
   platform::BinaryFile file;
   if (!file.open_read(path)) {
+    const int err = platform::last_error();
     uti_perror(platform::_strerror(path));
-    return tly_finish_area_read(count);
+    return err == ENOENT ? tly_finish_area_read(count) : -1;
   }
   uti_log('+', "Reading Maximus V2.xx-File %s", path.c_str());
 
-  std::string record(tly_area_v2_record_size(file), '\0');
+  const size_t record_size = tly_area_v2_record_size(file);
+  if (record_size == 0) {
+    uti_perror(platform::_strerror(path));
+    return -1;
+  }
+  std::string record(record_size, '\0');
   while (!file.at_end()) {
     // An incomplete last record holds no whole area: it is not used.
     if (file.read(&record[0], record.size()) != record.size()) break;
@@ -47,6 +55,11 @@ int tly_read_area_dat_v2(const std::string& path) {
     std::string filesbbs = area_field_text(record, kAreaV2FilesbbsAt, kAreaV2DescriptionAt);
     tly_append_area(download, filesbbs, name);
     ++count;
+  }
+  if (!file.ok()) {
+    platform::set_last_error(file.error());
+    uti_perror(platform::_strerror(path));
+    return -1;
   }
   file.close();
   return tly_finish_area_read(count);

@@ -25,6 +25,7 @@
 // file that reads that way under neither is damaged, and nothing from the
 // first record that does not fit is taken (its texts would be garbage, and a
 // garbage path could name a real file that -i would rewrite).
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -110,8 +111,9 @@ int tly_read_area_dat_v3(const std::string& path) {
   int count = 0;
   std::string bytes;
   if (!tly_read_binary_file(path, bytes)) {
+    const int err = platform::last_error();
     uti_perror(platform::_strerror(path));
-    return tly_finish_area_read(count);
+    return err == ENOENT ? tly_finish_area_read(count) : -1;
   }
   uti_log('+', "Reading Maximus V3.xx-File %s", path.c_str());
   if (bytes.size() < kFileHeaderSize || static_cast<uint32_t>(area_i32(bytes, 0)) != kFileId) {

@@ -6,6 +6,7 @@
 // list, in a map from directory to the first area in list order that has it.
 // The answers, messages and cursor position are those of a walk of the list
 // from its head.
+#include <cerrno>
 #include <unordered_map>
 
 #include "areas/area_list.h"
@@ -25,6 +26,7 @@ struct DirectoryIndex {
   // The same by the host's identity of each area's directory, worked out
   // when a file's directory is first spelt otherwise than every area's.
   bool identities_known = false;
+  bool identities_complete = true;  // false when an area's folder could not be examined
   std::unordered_map<std::string, size_t> first_area_by_identity;
   std::unordered_map<std::string, std::string> identity_of_directory;
 };
@@ -49,36 +51,57 @@ void rebuild_index() {
   index.size = area_list.elems.size();
   index.valid = true;
   index.identities_known = false;
+  index.identities_complete = true;
   index.first_area_by_identity.clear();
   index.identity_of_directory.clear();
 }
 
-// The host's identity of a directory, asked once per spelling.
-std::string identity_of(const std::string& dir) {
+bool is_absence(int err) {
+  return err == ENOENT || err == ENOTDIR;
+}
+
+// The host's identity of a directory, asked once per spelling; empty when
+// there is none, and `*failed` set when the directory could not be examined.
+std::string identity_of(const std::string& dir, bool* failed) {
   auto& known = directory_index.identity_of_directory;
   auto it = known.find(dir);
   if (it != known.end()) return it->second;
   std::string identity = platform::directory_identity(dir);
-  if (!identity.empty()) known.emplace(dir, identity);  // one made later is asked again
+  if (!identity.empty()) {
+    known.emplace(dir, identity);  // one made later is asked again
+  } else if (!is_absence(platform::last_error())) {
+    *failed = true;
+  }
   return identity;
 }
 
 // A file's directory spelt otherwise than its area's (relative against
 // absolute, doubled separators, another case of a folder that the host
 // tells apart): the area whose directory is the same directory on the host.
-size_t find_area_on_host(const std::string& dir, size_t not_found) {
+// `*failed` is set when a folder could not be examined, so that the answer
+// "no area" cannot be trusted (reported).
+size_t find_area_on_host(const std::string& dir, size_t not_found, bool* failed) {
   DirectoryIndex& index = directory_index;
   if (!index.identities_known) {
     for (size_t i = 0; i < area_list.elems.size(); ++i) {
-      const std::string identity = identity_of(drive_and_dir(area_list.elems[i].path));
+      const std::string area_dir = drive_and_dir(area_list.elems[i].path);
+      bool area_failed = false;
+      const std::string identity = identity_of(area_dir, &area_failed);
       if (!identity.empty()) index.first_area_by_identity.emplace(identity, i);
+      if (area_failed) {
+        uti_perror(platform::_strerror(area_dir));
+        index.identities_complete = false;
+      }
     }
     index.identities_known = true;
   }
-  const std::string identity = identity_of(dir);
-  if (identity.empty()) return not_found;
+  bool dir_failed = false;
+  const std::string identity = identity_of(dir, &dir_failed);
+  if (dir_failed) uti_perror(platform::_strerror(dir));
   auto it = index.first_area_by_identity.find(identity);
-  return it == index.first_area_by_identity.end() ? not_found : it->second;
+  if (!identity.empty() && it != index.first_area_by_identity.end()) return it->second;
+  if (dir_failed || !index.identities_complete) *failed = true;
+  return not_found;
 }
 
 bool index_is_current() {
@@ -99,8 +122,8 @@ bool paths_unchanged() {
 }
 
 // The position of the first area whose directory is `dir`, or the list's
-// size when none has it.
-size_t find_area(const std::string& dir) {
+// size when none has it (`*failed` set when that is not sure).
+size_t find_area(const std::string& dir, bool* failed) {
   if (!index_is_current()) rebuild_index();
   size_t at = look_up(dir);
   // A list changed in place without notice is caught by the checks below: the
@@ -112,7 +135,7 @@ size_t find_area(const std::string& dir) {
     rebuild_index();
     at = look_up(dir);
   }
-  if (at == area_list.elems.size() && !dir.empty()) at = find_area_on_host(dir, at);
+  if (at == area_list.elems.size() && !dir.empty()) at = find_area_on_host(dir, at, failed);
   return at;
 }
 
@@ -130,7 +153,8 @@ int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string
   std::string dir = parts.drive + parts.dir;
   uti_strupr(dir);
 
-  size_t at = find_area(dir);
+  bool failed = false;
+  size_t at = find_area(dir, &failed);
   if (at < area_list.elems.size()) {
     const area_rec& entry = area_list.elems[at];
     filesbbs = tly_area_catalogue(entry);
@@ -141,6 +165,7 @@ int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string
     return 1;
   }
   area_list.akt = area_list.elems.size();
+  if (failed) return -1;
 
   if (tly_seek_maxfiles() == 0) return 0;
   uti_log(':', "Path '%s' is not a Filearea-Path", dir.c_str());

@@ -38,6 +38,10 @@ int tly_search_maxfiles_v2(const std::string& name, std::string& filesbbs, std::
     return 0;
   }
   const size_t record_size = tly_area_v2_record_size(areas);
+  if (record_size == 0) {
+    uti_perror(platform::_strerror(tly_area_dat()));
+    return 0;
+  }
 
   std::string record(kIdxRecordSize, '\0');
   while (index.read(&record[0], record.size()) == record.size()) {

@@ -1,5 +1,7 @@
 #include "common/replace_batch.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <set>
 
 #include "common/dry_run.h"
@@ -13,9 +15,31 @@ const char* const kJournalEnd = "END";
 
 struct Move {
   std::string temp, target;  // host paths
+  bool checked = false;      // length and checksum known (journals of older runs have none)
+  int64_t length = 0;
+  uint32_t checksum = 0;
 };
 
-// The journal's moves; false when it is no complete journal.
+std::string check_line(int64_t length, uint32_t checksum) {
+  return uti_sprintf("%lld %08x", static_cast<long long>(length), static_cast<unsigned>(checksum));
+}
+
+bool parse_check_line(const std::string& line, Move& move) {
+  long long length = -1;
+  unsigned checksum = 0;
+  char end = 0;
+  if (std::sscanf(line.c_str(), "%lld %8x%c", &length, &checksum, &end) != 2 || length < 0 ||
+      line != check_line(length, checksum))
+    return false;
+  move.checked = true;
+  move.length = length;
+  move.checksum = checksum;
+  return true;
+}
+
+// The journal's moves: each a line with the new content's length and
+// checksum, the temporary path and the target path (journals of older runs:
+// the two paths only). false when it is no complete journal.
 bool read_journal(const std::string& journal_path, std::vector<Move>& moves) {
   platform::TextReader file;
   if (!file.open(journal_path)) return false;
@@ -23,32 +47,110 @@ bool read_journal(const std::string& journal_path, std::vector<Move>& moves) {
   std::string line;
   while (file.read_line(line)) lines.push_back(line);
   if (!file.ok() || lines.size() < 2 || lines.front() != kJournalHeader ||
-      lines.back() != kJournalEnd || lines.size() % 2 != 0)
+      lines.back() != kJournalEnd)
     return false;
+  const size_t body = lines.size() - 2;
+  if (body % 3 == 0) {
+    for (size_t at = 1; at + 1 < lines.size(); at += 3) {
+      Move move;
+      if (!parse_check_line(lines[at], move)) break;
+      move.temp = lines[at + 1];
+      move.target = lines[at + 2];
+      moves.push_back(std::move(move));
+    }
+    if (moves.size() == body / 3) return true;
+    moves.clear();
+  }
+  if (body % 2 != 0) return false;
   for (size_t at = 1; at + 1 < lines.size(); at += 2) moves.push_back({lines[at], lines[at + 1]});
   return true;
 }
 
-// Moves every temporary file that is still there; false when one could not
-// be moved (reported).
-bool move_all(const std::vector<Move>& moves) {
+std::string journal_text(const std::vector<Move>& moves) {
+  std::string text = std::string(kJournalHeader) + "\r\n";
+  for (const Move& move : moves)
+    text +=
+        check_line(move.length, move.checksum) + "\r\n" + move.temp + "\r\n" + move.target + "\r\n";
+  return text + kJournalEnd + "\r\n";
+}
+
+// Which temporary files are still there to be moved (one that is gone was
+// moved before the stop: every temporary file is on disk before a journal
+// names it). false (reported) when one cannot be examined or does not hold
+// what the journal recorded: then nothing may be moved.
+bool check_temporaries(const std::string& journal_path, const std::vector<Move>& moves,
+                       std::vector<bool>& present) {
+  present.assign(moves.size(), false);
+  for (size_t at = 0; at < moves.size(); ++at) {
+    const Move& move = moves[at];
+    if (!platform::file_exists(move.temp)) {
+      if (platform::last_error() == ENOENT) continue;
+      uti_perror(platform::_strerror(move.temp));
+      return false;
+    }
+    present[at] = true;
+    if (!move.checked) continue;
+    int64_t length = 0;
+    uint32_t checksum = 0;
+    if (!platform::file_checksum(move.temp, &length, &checksum)) {
+      uti_perror(platform::_strerror(move.temp));
+      return false;
+    }
+    if (length != move.length || checksum != move.checksum) {
+      uti_log('-', "Journal %s: %s does not hold the new content of %s", journal_path.c_str(),
+              move.temp.c_str(), move.target.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves every temporary file marked present, the first one last; false when
+// one could not be moved (reported).
+bool move_all(const std::vector<Move>& moves, const std::vector<bool>& present) {
   bool ok = true;
-  for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-    if (!platform::file_exists(it->temp)) continue;  // moved before
-    if (!platform::move_prepared_file(it->temp, it->target)) {
-      uti_perror(platform::_strerror(it->target));
+  for (size_t at = moves.size(); at-- > 0;) {
+    if (!present[at]) continue;
+    if (!platform::move_prepared_file(moves[at].temp, moves[at].target)) {
+      uti_perror(platform::_strerror(moves[at].target));
       ok = false;
     }
   }
   return ok;
 }
 
+// The moves on disk: the folders of the targets flushed.
 bool flush_targets(const std::vector<Move>& moves) {
   std::vector<std::string> targets;
   for (const Move& move : moves) targets.push_back(move.target);
-  if (platform::flush_to_disk(targets)) return true;
+  if (platform::flush_folders(targets)) return true;
   uti_perror(platform::_strerror(targets.empty() ? std::string() : targets.front()));
   return false;
+}
+
+void remove_temporaries(const std::vector<Move>& moves) {
+  const int err = platform::last_error();
+  for (const Move& move : moves) platform::file_unlink(move.temp);
+  platform::set_last_error(err);
+}
+
+// Writes the journal and puts it on disk, its folder entry too; false
+// (error number set) when it is not certainly there. `placed` tells whether
+// it was moved into place (and may be there).
+bool write_journal(const std::string& journal_path, const std::vector<Move>& moves, bool* placed) {
+  *placed = false;
+  platform::FileReplacer file;
+  platform::FileReplacer::Prepared prepared;
+  if (!file.begin(journal_path) || !file.write(journal_text(moves)) || !file.prepare(&prepared))
+    return false;
+  if (!platform::move_prepared_file(prepared.temp, prepared.target)) {
+    const int err = platform::last_error();
+    platform::file_unlink(prepared.temp);
+    platform::set_last_error(err);
+    return false;
+  }
+  *placed = true;
+  return platform::flush_folders({prepared.target});
 }
 
 }  // namespace
@@ -93,6 +195,7 @@ void ReplaceBatch::abort() {
 
 bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_path) {
   failed_path->clear();
+  pending_ = false;
   if (files_.empty()) return true;
   if (files_.size() == 1) {
     // One file is replaced safely on its own.
@@ -102,39 +205,51 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
     return ok;
   }
 
-  // Every new content whole on disk before the journal names it.
+  // Every new content whole on disk, each file flushed and then the folders
+  // that hold them, before the journal names them: a file system may write
+  // nothing of a file until it is flushed itself.
   std::vector<Move> moves;
   std::vector<std::string> temps;
   for (size_t at = 0; at < files_.size(); ++at) {
-    Move move;
-    if (!files_[at]->prepare(&move.temp, &move.target)) {
+    platform::FileReplacer::Prepared prepared;
+    if (!files_[at]->prepare(&prepared)) {
       *failed_path = targets_[at];
-      const int err = platform::last_error();
-      for (const Move& done : moves) platform::file_unlink(done.temp);
+      remove_temporaries(moves);
       abort();
-      platform::set_last_error(err);
       return false;
     }
-    temps.push_back(move.temp);
-    moves.push_back(std::move(move));
+    temps.push_back(prepared.temp);
+    moves.push_back({prepared.temp, prepared.target, true, prepared.length, prepared.checksum});
   }
   files_.clear();
   targets_.clear();
+  if (!platform::flush_folders(temps)) {
+    *failed_path = temps.front();
+    remove_temporaries(moves);
+    return false;
+  }
 
-  std::string journal = std::string(kJournalHeader) + "\r\n";
-  for (const Move& move : moves) journal += move.temp + "\r\n" + move.target + "\r\n";
-  journal += std::string(kJournalEnd) + "\r\n";
-  if (!platform::flush_to_disk(temps) || !platform::replace_file(journal_path, journal)) {
+  bool placed = false;
+  if (!write_journal(journal_path, moves, &placed)) {
+    // A journal that may be on disk is taken back before its files go; one
+    // that cannot be is completed by the next run.
     const int err = platform::last_error();
     *failed_path = journal_path;
-    for (const Move& move : moves) platform::file_unlink(move.temp);
+    if (placed && !platform::file_unlink(journal_path)) {
+      pending_ = true;
+      platform::set_last_error(err);
+      return false;
+    }
+    remove_temporaries(moves);
     platform::set_last_error(err);
     return false;
   }
 
-  // From here on the journal completes whatever a crash leaves undone.
-  if (!move_all(moves) || !flush_targets(moves)) {
+  // From here on the journal completes whatever a stop leaves undone.
+  const std::vector<bool> present(moves.size(), true);
+  if (!move_all(moves, present) || !flush_targets(moves)) {
     *failed_path = journal_path;
+    pending_ = true;
     return false;
   }
   platform::file_unlink(journal_path);
@@ -146,7 +261,13 @@ std::string uti_journal_path(const std::string& snapshot) {
 }
 
 int uti_roll_forward(const std::string& journal_path) {
-  if (!platform::file_exists(journal_path)) return 1;
+  if (!platform::file_exists(journal_path)) {
+    if (platform::last_error() == ENOENT) return 1;
+    // A journal that cannot be looked at may still be there.
+    uti_perror(platform::_strerror(journal_path));
+    platform::keep_all_temporaries();
+    return 0;
+  }
   if (flg_dry_run) {
     // Completing it would write; the real run completes it before it reads
     // anything, so the files may then hold more than this run reads.
@@ -163,10 +284,14 @@ int uti_roll_forward(const std::string& journal_path) {
   if (!read_journal(journal_path, moves)) {
     uti_log('-', "Journal %s cannot be read, the files it names are left as they are",
             journal_path.c_str());
+    platform::keep_all_temporaries();
     return 0;
   }
   uti_log(':', "Completing the replacements of an interrupted run (%s)", journal_path.c_str());
-  if (!move_all(moves) || !flush_targets(moves)) {
+  std::vector<bool> present;
+  const bool checked = check_temporaries(journal_path, moves, present);
+  if (!checked || !move_all(moves, present) || !flush_targets(moves)) {
+    for (const Move& move : moves) platform::keep_temporary(move.temp);
     uti_log('-', "Journal %s could not be completed, it is kept for the next run",
             journal_path.c_str());
     return 0;

@@ -3,9 +3,10 @@
 // or a crash between them would count the transfers again in the next run.
 //
 // Every new content goes to a temporary file beside its target. commit()
-// flushes them all to disk, writes a journal that lists each temporary file
-// with its target, moves them all into place, flushes the directories and
-// removes the journal. A run that is stopped after the journal was written
+// flushes each of them and their folders to disk, writes a journal that
+// lists each temporary file with its target and the length and checksum of
+// its content, moves them all into place, flushes the folders and removes
+// the journal. A run that is stopped after the journal was written
 // leaves it behind, and uti_roll_forward() completes the moves in the next
 // run before anything reads the files.
 #pragma once
@@ -38,14 +39,16 @@ class ReplaceBatch {
   bool empty() const { return files_.empty(); }
 
   // Puts every file in place through the journal at `journal_path`. On a
-  // failure before the journal is written nothing has changed and false is
+  // failure before the journal is on disk nothing has changed and false is
   // returned (error number set; `failed_path` names the file). A failure
-  // while moving leaves the journal for the next run to complete, and also
-  // returns false.
+  // after it leaves the journal for the next run to complete
+  // (left_for_next_run()), and also returns false.
   bool commit(const std::string& journal_path, std::string* failed_path);
+  bool left_for_next_run() const { return pending_; }
   void abort();
 
  private:
+  bool pending_ = false;
   std::vector<std::string> targets_;  // DOS paths, as begun
   std::vector<std::unique_ptr<platform::FileReplacer>> files_;
 };
@@ -55,6 +58,8 @@ std::string uti_journal_path(const std::string& snapshot);
 
 // Completes the replacements that the journal at `journal_path` lists (a
 // temporary file that is gone was moved already) and removes the journal.
-// 1 when there was no journal or it was completed; 0 (reported) when it
-// could not be, and the journal stays.
+// Nothing is moved unless every temporary file still there holds the length
+// and checksum the journal recorded. 1 when there was no journal or it was
+// completed; 0 (reported) when it could not be, and the journal and the
+// temporary files it names stay.
 int uti_roll_forward(const std::string& journal_path);

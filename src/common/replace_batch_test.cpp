@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "e2e_util.h"
@@ -18,18 +20,32 @@ class ReplaceBatchTest : public ::testing::Test {
     env_.write("A/FILES.BBS", "old a\r\n");
     env_.write("SNAP", "old snap\r\n");
   }
-  std::string prepare(const std::string& name, const std::string& content) {
+  platform::FileReplacer::Prepared prepare(const std::string& name, const std::string& content) {
     platform::FileReplacer file;
     EXPECT_TRUE(file.begin(env_.path(name)));
     file.write(content);
-    std::string temp, target;
-    EXPECT_TRUE(file.prepare(&temp, &target));
-    EXPECT_EQ(target, env_.path(name));
-    return temp;
+    platform::FileReplacer::Prepared prepared;
+    EXPECT_TRUE(file.prepare(&prepared));
+    EXPECT_EQ(prepared.target, env_.path(name));
+    return prepared;
   }
-  std::string journal_of(const std::vector<std::pair<std::string, std::string>>& moves) {
+  // A journal of `moves` (temporary file, target below the test directory),
+  // each with the length and checksum of `content` when it is given.
+  struct JournalMove {
+    std::string temp, target;
+    const char* content;
+  };
+  std::string journal_of(const std::vector<JournalMove>& moves) {
     std::string text = "TLY replacement journal\r\n";
-    for (const auto& move : moves) text += move.first + "\r\n" + env_.path(move.second) + "\r\n";
+    for (const JournalMove& move : moves) {
+      if (move.content != nullptr) {
+        char check[64];
+        std::snprintf(check, sizeof check, "%zu %08x", std::strlen(move.content),
+                      static_cast<unsigned>(platform::checksum(move.content)));
+        text += std::string(check) + "\r\n";
+      }
+      text += move.temp + "\r\n" + env_.path(move.target) + "\r\n";
+    }
     return text + "END\r\n";
   }
   UnitTestEnv env_;
@@ -65,27 +81,73 @@ TEST_F(ReplaceBatchTest, FailureBeforeTheJournalChangesNothing) {
 }
 
 TEST_F(ReplaceBatchTest, RollForwardCompletesTheMovesAStoppedRunLeft) {
-  // The catalogue was moved before the stop, the snapshot was not.
-  const std::string moved = env_.path("A/.tly-new-gone");
-  const std::string snap = prepare("SNAP", "new snap\r\n");
-  env_.write("A/FILES.BBS", "new a\r\n");
-  env_.write("SNAP.JNL", journal_of({{moved, "A/FILES.BBS"}, {snap, "SNAP"}}));
-  EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);
-  EXPECT_EQ(env_.read("A/FILES.BBS"), "new a\r\n");
-  EXPECT_EQ(env_.read("SNAP"), "new snap\r\n");
-  EXPECT_FALSE(e2e::exists(env_.path("SNAP.JNL")));
-  EXPECT_FALSE(e2e::exists(snap));
-  EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);  // nothing left to do
+  // The catalogue was moved before the stop, the snapshot was not; a journal
+  // of an older run has no checksums.
+  for (const bool checked : {true, false}) {
+    SCOPED_TRACE(checked ? "checked" : "older journal");
+    const std::string moved = env_.path("A/.tly-new-gone");
+    const std::string snap = prepare("SNAP", "new snap\r\n").temp;
+    env_.write("A/FILES.BBS", "new a\r\n");
+    env_.write("SNAP.JNL", journal_of({{moved, "A/FILES.BBS", checked ? "new a\r\n" : nullptr},
+                                       {snap, "SNAP", checked ? "new snap\r\n" : nullptr}}));
+    EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);
+    EXPECT_EQ(env_.read("A/FILES.BBS"), "new a\r\n");
+    EXPECT_EQ(env_.read("SNAP"), "new snap\r\n");
+    EXPECT_FALSE(e2e::exists(env_.path("SNAP.JNL")));
+    EXPECT_FALSE(e2e::exists(snap));
+    EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);  // nothing left to do
+    env_.write("SNAP", "old snap\r\n");
+  }
 }
 
 TEST_F(ReplaceBatchTest, JournalThatIsNotCompleteIsKeptAndTouchesNothing) {
-  const std::string temp = prepare("A/FILES.BBS", "new a\r\n");
-  std::string text = journal_of({{temp, "A/FILES.BBS"}});
+  const std::string temp = prepare("A/FILES.BBS", "new a\r\n").temp;
+  std::string text = journal_of({{temp, "A/FILES.BBS", "new a\r\n"}});
   env_.write("SNAP.JNL", text.substr(0, text.size() - 5));  // no END
   EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
   EXPECT_EQ(env_.read("A/FILES.BBS"), "old a\r\n");
   EXPECT_TRUE(e2e::exists(env_.path("SNAP.JNL")));
   EXPECT_NE(env_.messages().back().find("cannot be read"), std::string::npos);
+}
+
+TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
+  // The file system lost what the stopped run wrote: one temporary file is
+  // cut short, the other holds something else of the same length.
+  const struct {
+    const char* name;
+    const char* on_disk;
+  } cases[] = {{"cut", "new"}, {"changed", "NEW A\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::FileReplacer::Prepared a = prepare("A/FILES.BBS", "new a\r\n");
+    const platform::FileReplacer::Prepared snap = prepare("SNAP", "new snap\r\n");
+    e2e::write_file(a.temp, c.on_disk);
+    env_.write("SNAP.JNL", journal_of({{a.temp, "A/FILES.BBS", "new a\r\n"},
+                                       {snap.temp, "SNAP", "new snap\r\n"}}));
+    EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
+    EXPECT_EQ(env_.read("A/FILES.BBS"), "old a\r\n");
+    EXPECT_EQ(env_.read("SNAP"), "old snap\r\n");
+    EXPECT_TRUE(e2e::exists(env_.path("SNAP.JNL")));
+    EXPECT_TRUE(e2e::exists(a.temp));
+    EXPECT_NE(env_.messages().back().find("could not be completed"), std::string::npos);
+    std::filesystem::remove(env_.path("SNAP.JNL"));
+  }
+}
+
+TEST_F(ReplaceBatchTest, TemporaryFilesOfAStoppedRunGoButThoseAKeptJournalNames) {
+  // A stopped run left two temporary files in B; a journal that cannot be
+  // completed (its file does not hold what it recorded) names one of them.
+  env_.write("B/FILES.BBS", "old b\r\n");
+  const std::string stale = env_.write("B/.tly-new-stale1", "left over");
+  const std::string named = env_.write("B/.tly-new-named1", "new b, damaged");
+  env_.write("SNAP.JNL", journal_of({{named, "B/FILES.BBS", "new b\r\n"}}));
+  EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
+
+  // The first replacement into B in this run clears B up.
+  ASSERT_TRUE(platform::replace_file(env_.path("B/FILES.BBS"), "newer b\r\n"));
+  EXPECT_FALSE(e2e::exists(stale));
+  EXPECT_TRUE(e2e::exists(named));
+  EXPECT_EQ(env_.read("B/FILES.BBS"), "newer b\r\n");
 }
 
 }  // namespace

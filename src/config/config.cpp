@@ -162,6 +162,12 @@ int tly_read_configfile(const std::string& path) {
     uti_strip_comments(line);
     apply_line(line);
   }
+  if (!file.ok()) {
+    // Settings read in part: the run could count into the wrong places.
+    platform::set_last_error(file.error());
+    uti_perror(platform::_strerror(path));
+    return 0;
+  }
   file.close();
 
   for (const ListSetting& l : kLists) l.list->rewind();

@@ -41,6 +41,12 @@ bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& na
     image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
     image.lines.push_back({start, line.size(), number});
   }
+  // A catalogue read in part would be written back without its other lines.
+  if (!file.ok()) {
+    platform::set_last_error(file.error());
+    image = CatalogueImage();
+    return false;
+  }
   return true;
 }
 

@@ -40,7 +40,7 @@ std::string rdl_entry_name(std::string_view line);
 
 // Reads a catalogue (a last line without line end included, a final ^Z
 // left out), indexing the lines whose entry names are in `names` (upper
-// case). False (error number set) when it cannot be read.
+// case). False (error number set) when it cannot be read whole.
 bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& names,
                         CatalogueImage& image);
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "catalogue/entry.h"
 #include "common/text.h"
 #include "e2e_util.h"
+#include "test_disks.h"
 #include "unit_test_env.h"
 
 namespace {
@@ -121,6 +124,12 @@ TEST(CataloguePass, UnreadableCatalogue) {
   EXPECT_FALSE(rdl_read_catalogue(env.path("NONE.BBS"), {}, image));
   e2e::make_dirs(env.path("DIR.BBS"));
   EXPECT_FALSE(rdl_read_catalogue(env.path("DIR.BBS"), {}, image));
+  // One read in part would be written back without the rest.
+  const std::string path = env.write("FILES.BBS", crlf(kCatalogue));
+  testdisk::BrokenFile broken(path, 0, EIO);
+  EXPECT_FALSE(rdl_read_catalogue(path, {"FOO.ZIP"}, image));
+  EXPECT_EQ(platform::last_error(), EIO);
+  EXPECT_TRUE(image.text.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "logscan/dispatch.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
@@ -34,10 +35,16 @@ bool accompanied_by_tic(const std::vector<LogTransfer>& transfers, size_t at) {
 }
 
 // Whether a catalogue exists, asked once per catalogue path and log: the
-// dispatch itself creates and removes nothing.
+// dispatch itself creates and removes nothing. One that cannot be examined
+// for another reason than its absence counts as there: reading it fails
+// then and stops the counting, instead of its transfers being passed over.
 bool catalogue_exists(std::unordered_map<std::string, bool>& known, const std::string& filesbbs) {
   auto it = known.find(filesbbs);
-  if (it == known.end()) it = known.emplace(filesbbs, platform::file_exists(filesbbs)).first;
+  if (it == known.end()) {
+    const bool exists = platform::file_exists(filesbbs) ||
+                        (platform::last_error() != ENOENT && platform::last_error() != ENOTDIR);
+    it = known.emplace(filesbbs, exists).first;
+  }
   return it->second;
 }
 
@@ -76,6 +83,12 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
       for (LoggedMessage& m : lookup_messages.messages) {
         decision.notes.push_back({m.level, std::move(m.text)});
       }
+    }
+    if (found < 0) {
+      decision.failed = true;
+      decision.notes.push_back(
+          {'-', uti_sprintf("Area of %s not known, the counting stops before it", file_name.c_str())});
+      continue;
     }
     if (!found) {
       decision.passed_over = PassedOver::kNoArea;

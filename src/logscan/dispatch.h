@@ -22,6 +22,10 @@ struct DispatchedTransfer {
   std::vector<HeldMessage> notes;  // what the decision logs
   bool counts = false;             // to be counted in the record's catalogue
   bool ticed = false;              // accompanied by a TIC file
+  // The file's area could not be looked up (a folder that could not be
+  // examined): the counting stops before this transfer, which a later run
+  // counts, instead of passing it over.
+  bool failed = false;
   // Why it does not count.
   PassedOver passed_over = PassedOver::kNot;
 };

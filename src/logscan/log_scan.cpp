@@ -1,5 +1,7 @@
 #include "logscan/log_scan.h"
 
+#include <cerrno>
+
 #include "common/dry_run.h"
 #include "common/log.h"
 #include "common/progress.h"
@@ -73,16 +75,24 @@ size_t count_transfers(std::vector<LogTransfer>& transfers,
                        std::vector<DispatchedTransfer>& decisions, ReplaceBatch& batch,
                        CountOutcome& outcome) {
   decisions = rdl_dispatch_transfers(transfers);
+  // A transfer whose area could not be looked up ends what is counted now.
+  size_t end = 0;
+  while (end < transfers.size() && !decisions[end].failed) ++end;
   std::vector<CountRequest> requests;
   std::vector<size_t> position_of_request;
-  for (size_t at = 0; at < transfers.size(); ++at) {
+  for (size_t at = 0; at < end; ++at) {
     if (!decisions[at].counts) continue;
     requests.push_back({&transfers[at].record, decisions[at].ticed});
     position_of_request.push_back(at);
   }
   outcome = rdl_count_downloads(requests, batch);
-  return outcome.counted < requests.size() ? position_of_request[outcome.counted]
-                                           : transfers.size();
+  if (outcome.counted < requests.size()) return position_of_request[outcome.counted];
+  if (end < transfers.size()) {
+    // Its report comes after what was counted before it.
+    for (HeldMessage& note : decisions[end].notes) outcome.failures.push_back(std::move(note));
+    decisions[end].notes.clear();
+  }
+  return end;
 }
 
 // Logs, in transfer order, what was done with each transfer before `stop`,
@@ -145,7 +155,7 @@ int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line
   std::string failed;
   if (ok && !batch.commit(journal, &failed)) {
     uti_perror(platform::_strerror(failed));
-    if (failed == journal) {
+    if (batch.left_for_next_run()) {
       uti_log('-', "Journal %s kept, the next run completes it", journal.c_str());
     } else {
       counted = false;
@@ -163,8 +173,8 @@ namespace {
 
 // Counts the transfers that `log` holds from where it stands, part by part,
 // each part with its own snapshot. 1 when the log was read to its end.
-int count_log(platform::TextReader& log, std::string& last_line, const std::string& snapshot,
-              const std::string& journal) {
+int count_log(const std::string& logfile, platform::TextReader& log, std::string& last_line,
+              const std::string& snapshot, const std::string& journal) {
   // A log of any size: its transfers are counted part by part, each part
   // with its own snapshot, so memory holds one part only.
   bool more = true;
@@ -173,6 +183,13 @@ int count_log(platform::TextReader& log, std::string& last_line, const std::stri
     const int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
     uti_log('+', "Found %d possible download(s)", found);
     if (!count_part(transfers, last_line, snapshot, journal)) return 0;
+  }
+  // What was read before a read error is counted; the rest waits for the
+  // next run, and the error stops the counting as any other failure does.
+  if (!log.ok()) {
+    platform::set_last_error(log.error());
+    uti_perror(platform::_strerror(logfile));
+    return 0;
   }
   return 1;
 }
@@ -184,7 +201,12 @@ int count_log(platform::TextReader& log, std::string& last_line, const std::stri
 // the rotated file was read to its end.
 int count_rotated_tail(const std::string& rotated, const std::string& stored,
                        const std::string& snapshot, const std::string& journal) {
-  if (rotated.empty() || rotated[0] == '0' || !platform::file_exists(rotated)) return 1;
+  if (rotated.empty() || rotated[0] == '0') return 1;
+  if (!platform::file_exists(rotated)) {
+    if (platform::last_error() == ENOENT) return 1;
+    uti_perror(platform::_strerror(rotated));  // it may be there, holding transfers
+    return 0;
+  }
   Progress progress(rotated, uti_file_size(rotated), "transfer(s)", "lines");
   platform::TextReader log;
   if (!log.open_shared(rotated)) {
@@ -193,11 +215,17 @@ int count_rotated_tail(const std::string& rotated, const std::string& stored,
   }
   std::string last_line;
   if (!rdl_skip_to_line(log, stored, last_line)) {
+    if (!log.ok()) {
+      // Its transfers may lie behind the error: the log waits for them.
+      platform::set_last_error(log.error());
+      uti_perror(platform::_strerror(rotated));
+      return 0;
+    }
     uti_log(':', "Rotated log %s does not hold the last line read either", rotated.c_str());
     return 1;
   }
   uti_log('+', "Processing the rest of the rotated log %s", rotated.c_str());
-  return count_log(log, last_line, snapshot, journal);
+  return count_log(rotated, log, last_line, snapshot, journal);
 }
 
 }  // namespace
@@ -214,7 +242,7 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
   std::string last_line, not_found;
   if (!rdl_ignore_lines(logfile, snapshot, log, last_line, &not_found)) return 0;
   if (!not_found.empty() && !count_rotated_tail(rotated, not_found, snapshot, journal)) return 0;
-  return count_log(log, last_line, snapshot, journal);
+  return count_log(logfile, log, last_line, snapshot, journal);
 }
 
 int tly_process_logfiles() {

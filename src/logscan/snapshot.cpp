@@ -1,5 +1,7 @@
 #include "logscan/snapshot.h"
 
+#include <cerrno>
+
 #include "common/log.h"
 #include "logscan/log_parser.h"
 #include "platform/platform.h"
@@ -10,19 +12,29 @@ void rdl_trim_line(std::string& text) {
 
 namespace {
 
+enum class Stored { kNone, kLine, kFailed };
+
 // The stored line: the first line of the snapshot, when a line end closes
-// it. False when the snapshot cannot be opened (reported) or holds no such
-// line.
-bool read_stored_line(const std::string& snapshot, std::string& stored) {
+// it. Only a snapshot that does not exist stands for a first run: any other
+// failure to open or read it is kFailed, and the log must not be read, or it
+// would be counted again from its beginning. Every failure is reported.
+Stored read_stored_line(const std::string& snapshot, std::string& stored) {
   platform::TextReader file;
   if (!file.open(snapshot)) {
+    const bool missing = platform::last_error() == ENOENT;
     uti_perror(platform::_strerror(snapshot));
-    return false;
+    return missing ? Stored::kNone : Stored::kFailed;
   }
   bool had_line_end = false;
-  if (!file.read_line(stored, &had_line_end) || !had_line_end) return false;
+  const bool read = file.read_line(stored, &had_line_end);
+  if (!file.ok()) {
+    platform::set_last_error(file.error());
+    uti_perror(platform::_strerror(snapshot));
+    return Stored::kFailed;
+  }
+  if (!read || !had_line_end) return Stored::kNone;
   rdl_trim_line(stored);
-  return true;
+  return Stored::kLine;
 }
 
 }  // namespace
@@ -50,8 +62,23 @@ int rdl_ignore_lines(const std::string& logfile, const std::string& snapshot,
     return 0;
   }
   std::string stored;
-  if (!read_stored_line(snapshot, stored)) return 1;
+  switch (read_stored_line(snapshot, stored)) {
+    case Stored::kNone:
+      return 1;
+    case Stored::kFailed:
+      stream.close();
+      return 0;
+    case Stored::kLine:
+      break;
+  }
   if (rdl_skip_to_line(stream, stored, last_line)) return 1;
+  // A read error is no end of the log: the stored line may lie behind it.
+  if (!stream.ok()) {
+    platform::set_last_error(stream.error());
+    uti_perror(platform::_strerror(logfile));
+    stream.close();
+    return 0;
+  }
 
   // Not found: the log was rotated, cleared or replaced, so it is read again
   // from its beginning, and nothing read in the search stands for what this

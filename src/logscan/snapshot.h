@@ -17,13 +17,14 @@ void rdl_trim_line(std::string& text);
 // the stored line when it was found, and stays empty when reading starts at
 // the beginning; then `not_found`, when given, receives the stored line that
 // the log no longer holds. 1 when the stream is ready; 0 (reported) when the
-// log cannot be opened.
+// log cannot be opened or read, or the snapshot exists but cannot be read.
 int rdl_ignore_lines(const std::string& logfile, const std::string& snapshot,
                      platform::TextReader& stream, std::string& last_line,
                      std::string* not_found = nullptr);
 
 // Reads `stream` up to and including the line after which the last
 // time-stamped line read equals `stored`; `last_line` follows the
-// time-stamped lines read. false when the stream ends first.
+// time-stamped lines read. false when the stream ends first (or fails: see
+// its ok()).
 bool rdl_skip_to_line(platform::TextReader& stream, const std::string& stored,
                       std::string& last_line);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "e2e_util.h"
 #include "platform/platform.h"
+#include "test_disks.h"
 #include "unit_test_env.h"
 
 namespace {
@@ -92,6 +95,43 @@ TEST(IgnoreLines, MissingLogIsReported) {
   EXPECT_FALSE(stream.is_open());
   EXPECT_EQ(env.messages(),
             std::vector<std::string>{"- " + env.path("NONE.LOG") + ": No such file or directory"});
+}
+
+// Only a missing snapshot means that the log was never read: one that is
+// there but cannot be opened or read stops the log, or it would be counted
+// again from its beginning.
+TEST(IgnoreLines, SnapshotThatCannotBeReadStopsTheLog) {
+  const struct {
+    const char* name;
+    int open_error, read_error;
+  } cases[] = {{"open fails", EIO, 0}, {"open denied", EACCES, 0}, {"read fails", 0, EIO}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitTestEnv env;
+    const std::string log = env.write("BINK.LOG", log_text());
+    const std::string snapshot = env.write("BINK.SNP", "+ 14 Dec 19:43:00 BINK third\r\n");
+    testdisk::BrokenFile broken(snapshot, c.open_error, c.read_error);
+    platform::TextReader stream;
+    std::string last_line;
+    EXPECT_EQ(rdl_ignore_lines(log, snapshot, stream, last_line), 0);
+    EXPECT_FALSE(stream.is_open());
+    EXPECT_EQ(env.messages(),
+              std::vector<std::string>{
+                  "- " + snapshot + ": " +
+                  platform::error_text(c.open_error != 0 ? c.open_error : c.read_error)});
+  }
+}
+
+TEST(IgnoreLines, LogThatCannotBeReadWhileSearchedStopsIt) {
+  UnitTestEnv env;
+  const std::string log = env.write("BINK.LOG", log_text());
+  const std::string snapshot = env.write("BINK.SNP", "+ 14 Dec 19:43:00 BINK third\r\n");
+  testdisk::BrokenFile broken(log, 0, EIO);
+  platform::TextReader stream;
+  std::string last_line;
+  EXPECT_EQ(rdl_ignore_lines(log, snapshot, stream, last_line), 0);
+  EXPECT_EQ(env.messages(),
+            std::vector<std::string>{"- " + log + ": " + platform::error_text(EIO)});
 }
 
 TEST(IgnoreLines, TrimRemovesControlCharactersOnlyAtTheEnd) {

@@ -3,8 +3,6 @@
 // line, so a folder is read once and its listing kept as long as the
 // directory's modification time (with nanoseconds) stays the same; changes
 // that this layer makes itself patch the listing instead of dropping it.
-#include <dirent.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/host_fs.h"
 
 namespace platform {
@@ -34,8 +33,8 @@ struct Listing {
 // A directory by its identity, so that every spelling of its path (relative,
 // absolute, through links) shares one listing.
 struct DirectoryId {
-  dev_t device;
-  ino_t inode;
+  uint64_t device;
+  uint64_t inode;
   bool operator==(const DirectoryId& other) const {
     return device == other.device && inode == other.inode;
   }
@@ -97,24 +96,21 @@ bool is_settled(const timespec& mtime, const timespec& scan_start) {
 bool scan_directory(const std::string& dir, const timespec& mtime, Listing* listing) {
   timespec scan_start{};
   clock_gettime(CLOCK_REALTIME, &scan_start);
-  DIR* handle = opendir(dir.c_str());
-  if (handle == nullptr) return false;
+  std::vector<std::string> names;
+  if (!disk().list(dir, &names)) return false;
   listing->by_folded_name.clear();
-  while (dirent* entry = readdir(handle)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") add_name(*listing, name);
-  }
-  closedir(handle);
+  for (const std::string& name : names) add_name(*listing, name);
   listing->mtime = mtime;
   listing->settled = is_settled(mtime, scan_start);
   return true;
 }
 
 bool examine_directory(const std::string& dir, DirectoryId* id, timespec* mtime) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  *id = DirectoryId{st.st_dev, st.st_ino};
-  *mtime = st.st_mtim;
+  FileStatus status;
+  if (!disk().status(dir, &status) || !status.is_directory) return false;
+  *id = DirectoryId{status.device, status.id};
+  mtime->tv_sec = static_cast<time_t>(status.mtime);
+  mtime->tv_nsec = static_cast<long>(status.mtime_nanos);
   return true;
 }
 
@@ -140,13 +136,25 @@ std::string parent_directory(const std::string& host_path) {
 
 namespace {
 
+int g_lookup_error = 0;
+
+bool failed_lookup() {
+  if (errno != ENOENT && errno != ENOTDIR && errno != 0) g_lookup_error = errno;
+  return false;
+}
+
 // The current listing of `dir` that knows `name` if the directory holds it,
 // read again when it is out of date or may miss a new entry; nullptr when
-// `dir` is not a directory that can be read.
+// `dir` is not a directory that can be read (an error other than a missing
+// directory is noted for resolve()).
 const Listing* listing_for(const std::string& dir, const std::string& name) {
   DirectoryId id{};
   timespec mtime{};
-  if (!examine_directory(dir, &id, &mtime)) return nullptr;
+  errno = 0;
+  if (!examine_directory(dir, &id, &mtime)) {
+    failed_lookup();
+    return nullptr;
+  }
   ListingCache& cache = listings();
   auto it = cache.find(id);
   if (it != cache.end() && same_time(it->second.mtime, mtime) &&
@@ -154,12 +162,27 @@ const Listing* listing_for(const std::string& dir, const std::string& name) {
     return &it->second;
   }
   Listing listing;
-  if (!scan_directory(dir, mtime, &listing)) return nullptr;
+  if (!scan_directory(dir, mtime, &listing)) {
+    failed_lookup();
+    return nullptr;
+  }
   if (cache.size() >= kMaxListings) cache.clear();
   return &(cache[id] = std::move(listing));
 }
 
 }  // namespace
+
+void note_lookup_error(int err) {
+  g_lookup_error = err;
+}
+
+bool resolve(const std::string& dos_path, std::string* host_path) {
+  g_lookup_error = 0;
+  *host_path = platform::host_path(dos_path);
+  if (g_lookup_error == 0) return true;
+  errno = g_lookup_error;
+  return false;
+}
 
 bool find_entry(const std::string& dir, const std::string& name, std::string* match) {
   match->clear();

@@ -1,15 +1,124 @@
-// The writing side of a file replacement, the same on every host; the host
-// files make the temporary file and put it in place.
+// Safe replacement of a file, the same on every host: the new content goes
+// to a temporary file beside the target, is flushed to disk and only then
+// renamed over the target, so that a failure, a crash or a power loss
+// leaves either the old or the new content.
 #include <cerrno>
-#include <cstdio>
+#include <random>
+#include <set>
 
-#include "platform/checked_write.h"
-#include "platform/platform.h"
+#include "platform/disk.h"
+#include "platform/host_fs.h"
 
 namespace platform {
+namespace {
+
+const char kTemporaryPrefix[] = ".tly-new-";
+constexpr int kMaxNameAttempts = 100;
+
+std::string random_suffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random(std::random_device{}());
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Leftovers {
+  std::set<std::string> swept;  // folders looked at in this run
+  std::set<std::string> kept;   // temporary files a journal needs
+  bool keep_all = false;
+};
+
+Leftovers& leftovers() {
+  static Leftovers state;
+  return state;
+}
+
+// Removes the temporary files that a stopped run left in `dir`, once per
+// run and folder, before this run makes its own there. Best effort: one
+// that stays is harmless.
+void sweep_leftovers(const std::string& dir) {
+  Leftovers& state = leftovers();
+  if (state.keep_all || !state.swept.insert(host::absolute_path(dir)).second) return;
+  const int saved_errno = errno;
+  std::vector<std::string> names;
+  if (disk().list(dir, &names)) {
+    for (const std::string& name : names) {
+      const std::string path = host::child_path(dir, name);
+      if (!is_temporary_name(name) || state.kept.count(host::absolute_path(path)) != 0) continue;
+      host::prepare_change(path);
+      if (disk().unlink(path)) host::note_removed(path);
+    }
+  }
+  errno = saved_errno;
+}
+
+}  // namespace
+
+bool is_temporary_name(const std::string& host_path) {
+  return base_name(host_path).rfind(kTemporaryPrefix, 0) == 0;
+}
+
+void keep_temporary(const std::string& host_path) {
+  leftovers().kept.insert(host::absolute_path(host_path));
+}
+
+void keep_all_temporaries() {
+  leftovers().keep_all = true;
+}
+
+void reset_temporaries() {
+  leftovers() = Leftovers();
+}
 
 FileReplacer::~FileReplacer() {
   abort();
+}
+
+bool FileReplacer::begin(const std::string& dos_path) {
+  abort();
+  std::string path;
+  if (!host::resolve(dos_path, &path)) return false;
+  target_host_ = host::replacement_target(path);
+  FileStatus status;
+  if (disk().status(target_host_, &status)) {
+    // A device or a pipe cannot be replaced by a file without being lost.
+    if (status.is_directory || !status.is_regular) {
+      errno = status.is_directory ? EISDIR : EINVAL;
+      return false;
+    }
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    return false;  // what is there cannot be told
+  }
+  const std::string dir = host::parent_directory(target_host_);
+  sweep_leftovers(dir);
+  int handle = -1;
+  for (int attempt = 0; attempt < kMaxNameAttempts && handle < 0; ++attempt) {
+    temp_host_ = host::child_path(dir, kTemporaryPrefix + random_suffix());
+    host::prepare_change(temp_host_);
+    handle = disk().open(temp_host_, Disk::Open::kCreateExclusive, target_host_);
+    if (handle < 0 && errno != EEXIST) break;
+  }
+  if (handle < 0) {
+    temp_host_.clear();
+    return false;
+  }
+  host::note_created(temp_host_);
+  out_.start(handle);
+  return true;
+}
+
+bool FileReplacer::write(std::string_view bytes) {
+  return out_.write(bytes);
+}
+
+bool FileReplacer::write_line(std::string_view line) {
+  return write(line) && write("\r\n");
 }
 
 bool FileReplacer::fail(int err) {
@@ -18,12 +127,53 @@ bool FileReplacer::fail(int err) {
   return false;
 }
 
-bool FileReplacer::write(std::string_view bytes) {
-  return checked_write(file_, bytes, ok_, error_);
+bool FileReplacer::finish_temporary() {
+  if (out_.handle() < 0) return fail(out_.ok() ? EBADF : out_.error());
+  if (!out_.drain()) return fail(out_.error());
+  if (!disk().flush(out_.handle())) return fail(errno);
+  const int handle = out_.handle();
+  out_.start(-1);
+  if (!disk().close(handle)) return fail(errno);
+  return true;
 }
 
-bool FileReplacer::write_line(std::string_view line) {
-  return write(line) && write("\r\n");
+bool FileReplacer::commit() {
+  if (!finish_temporary()) return false;
+  host::prepare_change(target_host_);
+  if (!disk().rename(temp_host_, target_host_)) return fail(errno);
+  host::note_removed(temp_host_);
+  host::note_created(target_host_);
+  temp_host_.clear();
+  // Best effort: the new content is in place either way.
+  const int saved_errno = errno;
+  disk().flush_folder(host::parent_directory(target_host_));
+  errno = saved_errno;
+  return true;
+}
+
+bool FileReplacer::prepare(Prepared* prepared) {
+  const int64_t length = out_.length();
+  const uint32_t sum = out_.checksum();
+  if (!finish_temporary()) return false;
+  prepared->temp = host::absolute_path(temp_host_);
+  prepared->target = host::absolute_path(target_host_);
+  prepared->length = length;
+  prepared->checksum = sum;
+  // The file is the caller's now: the replacer no longer removes it.
+  temp_host_.clear();
+  return true;
+}
+
+void FileReplacer::abort() {
+  const int saved_errno = errno;
+  if (out_.handle() >= 0) disk().close(out_.handle());
+  out_.start(-1);
+  if (!temp_host_.empty()) {
+    host::prepare_change(temp_host_);
+    if (disk().unlink(temp_host_)) host::note_removed(temp_host_);
+  }
+  temp_host_.clear();
+  errno = saved_errno;
 }
 
 bool replace_file(const std::string& dos_path, std::string_view content) {
@@ -31,6 +181,40 @@ bool replace_file(const std::string& dos_path, std::string_view content) {
   if (!replacer.begin(dos_path)) return false;
   replacer.write(content);
   return replacer.commit();
+}
+
+bool move_prepared_file(const std::string& temp_host, const std::string& target_host) {
+  host::prepare_change(target_host);
+  if (!disk().rename(temp_host, target_host)) return false;
+  host::note_removed(temp_host);
+  host::note_created(target_host);
+  return true;
+}
+
+bool flush_folders(const std::vector<std::string>& host_paths) {
+  std::set<std::string> folders;
+  for (const std::string& path : host_paths) folders.insert(host::parent_directory(path));
+  for (const std::string& dir : folders) {
+    if (!disk().flush_folder(dir)) return false;
+  }
+  return true;
+}
+
+bool file_checksum(const std::string& host_path, int64_t* length, uint32_t* sum) {
+  const int handle = disk().open(host_path, Disk::Open::kRead);
+  if (handle < 0) return false;
+  std::string block(64 * 1024, '\0');
+  *length = 0;
+  *sum = kChecksumStart;
+  int64_t n;
+  while ((n = disk().read(handle, &block[0], block.size())) > 0) {
+    *length += n;
+    *sum = checksum(std::string_view(block.data(), static_cast<size_t>(n)), *sum);
+  }
+  const int err = errno;
+  disk().close(handle);
+  errno = err;
+  return n == 0;
 }
 
 }  // namespace platform

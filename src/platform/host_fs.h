@@ -1,5 +1,6 @@
-// Internal pieces of the host layer shared by its POSIX files (names in
-// any case, cached directory listings).
+// Internal pieces of the host layer that each host provides: folders of
+// paths, the file a replacement writes to, and (on a POSIX host) the cached
+// folder listings of the lookup of names in any case.
 #pragma once
 
 #include <string>
@@ -11,6 +12,13 @@ namespace host {
 // The directory that holds `host_path` ("." for a bare name, "/" for a name
 // in the root).
 std::string parent_directory(const std::string& host_path);
+// `name` in the host directory `dir`.
+std::string child_path(const std::string& dir, const std::string& name);
+// The absolute form of a host path, whatever the working directory.
+std::string absolute_path(const std::string& host_path);
+// The file that replacing `host_path` writes: on a POSIX host the file a
+// symbolic link leads to, so that the link stays.
+std::string replacement_target(const std::string& host_path);
 
 // Looks `name` up in host directory `dir`: `match` receives the entry of that
 // name when there is one, else the entry that equals it without regard to
@@ -28,9 +36,17 @@ bool find_entries(const std::string& dir, const std::string& name,
 // Every change that this layer makes to a directory's entries is bracketed by
 // these, so that the cached listing is patched instead of read again: call
 // prepare_change() before the change, then note_created() or note_removed().
+// (Nothing to do on Windows, whose file system ignores case itself.)
 void prepare_change(const std::string& host_path);
 void note_created(const std::string& host_path);
 void note_removed(const std::string& host_path);
+
+// A folder that the lookup of a path had to read but could not (for another
+// reason than that it does not exist) leaves the path unknown: resolve()
+// then fails with that error, instead of giving a path that names nothing
+// (on Windows, which looks names up itself, it never fails).
+void note_lookup_error(int err);
+bool resolve(const std::string& dos_path, std::string* host_path);
 
 // Drops every cached listing and resolved directory, e.g. after a command
 // may have changed anything.

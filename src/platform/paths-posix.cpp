@@ -1,14 +1,13 @@
 // DOS paths onto a POSIX host: drive letters through TLY_DRIVE_X, both
 // separators, and names matched without regard to case as the BBS's own file
 // systems did.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/host_fs.h"
 #include "platform/platform.h"
 
@@ -186,15 +185,16 @@ std::string file_identity(const std::string& dos_path) {
 }
 
 std::string directory_identity(const std::string& dos_dir) {
-  const int saved_errno = errno;
-  struct stat st;
-  std::string identity;
-  if (stat(host_path(dos_dir.empty() ? "." : dos_dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    identity = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-               std::to_string(static_cast<unsigned long long>(st.st_ino));
+  std::string path;
+  FileStatus status;
+  if (!host::resolve(dos_dir.empty() ? "." : dos_dir, &path) || !disk().status(path, &status))
+    return std::string();
+  if (!status.is_directory) {
+    errno = ENOTDIR;
+    return std::string();
   }
-  errno = saved_errno;
-  return identity;
+  return std::to_string(static_cast<unsigned long long>(status.device)) + ":" +
+         std::to_string(static_cast<unsigned long long>(status.id));
 }
 
 namespace host {

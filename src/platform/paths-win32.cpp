@@ -2,6 +2,7 @@
 // names without case are the file system's business.
 #include <windows.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/host_win32.h"
@@ -48,7 +49,10 @@ std::string directory_identity(const std::string& dos_dir) {
     dir.pop_back();
   }
   const DWORD attributes = GetFileAttributesA(dir.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "";
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = ENOENT;
+    return "";
+  }
   return file_identity(dir);
 }
 

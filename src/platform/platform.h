@@ -45,8 +45,9 @@ std::string file_identity(const std::string& dos_path);
 
 // A text that is the same for every spelling of one existing directory
 // (relative or absolute, doubled separators, any case, through links) and
-// differs between directories; empty when `dos_dir` names no directory. On a
-// POSIX host the device and inode; on Windows as file_identity.
+// differs between directories; empty when `dos_dir` names no directory
+// (error number ENOENT or ENOTDIR) or cannot be examined (another error
+// number). On a POSIX host the device and inode; on Windows as file_identity.
 std::string directory_identity(const std::string& dos_dir);
 
 // The pieces of a path by the rule of the runtime's `_splitpath`: drive is
@@ -93,6 +94,9 @@ struct FileStatus {
   int64_t size = 0;
   int64_t mtime = 0;  // seconds since 1970
   bool is_directory = false;
+  bool is_regular = false;      // neither a directory nor a device or pipe
+  int64_t mtime_nanos = 0;      // the part of the time below a second
+  uint64_t device = 0, id = 0;  // one file's identity on the host (0 when none)
 };
 // false (and the error number set) when the file cannot be examined.
 bool file_stat(const std::string& dos_path, FileStatus* status);
@@ -120,7 +124,7 @@ class TextReader {
   // renaming or deleting it), which is what the shared open of a log needs.
   bool open(const std::string& dos_path);
   bool open_shared(const std::string& dos_path) { return open(dos_path); }
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ >= 0; }
   // The next line without its line end; false at the end of the file.
   // `had_line_end` tells whether a line end closed the line.
   bool read_line(std::string& line, bool* had_line_end = nullptr);
@@ -136,12 +140,43 @@ class TextReader {
 
  private:
   bool fill();
-  int fd_ = -1;
+  int handle_ = -1;
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_
   int64_t consumed_ = 0;
   int error_ = 0;
 };
+
+// The bytes written to a file, in blocks, so that the first failure sticks:
+// once a write failed every later one fails with the same error number, and
+// a writer's caller can check once, at the end. It also keeps the length and
+// the checksum of everything written. Shared by TextWriter and FileReplacer.
+class OutputBuffer {
+ public:
+  void start(int handle);
+  bool write(std::string_view bytes);
+  // Writes out what is held; false (error number set) once anything failed.
+  bool drain();
+  // Ends with `err` (or EIO) as the failure.
+  void fail(int err);
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+  int handle() const { return handle_; }
+  int64_t length() const { return length_; }
+  uint32_t checksum() const { return checksum_; }
+
+ private:
+  int handle_ = -1;
+  std::string held_;
+  int error_ = 0;
+  int64_t length_ = 0;
+  uint32_t checksum_ = 0;
+};
+
+// A 32-bit checksum (FNV-1a) of `bytes`, going on from `sum`; a journal
+// tells by it that a temporary file holds what was written to it.
+constexpr uint32_t kChecksumStart = 2166136261u;
+uint32_t checksum(std::string_view bytes, uint32_t sum = kChecksumStart);
 
 // Writes a text file: every line is ended with CR LF. `ok()` and `close()`
 // report whether every write (and the close) succeeded.
@@ -154,17 +189,17 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   bool open(const std::string& dos_path, Mode mode);
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return out_.handle() >= 0; }
   bool write_line(std::string_view line);  // line + CR LF
   bool write(std::string_view bytes);      // bytes as they are
-  bool flush();                            // the buffer handed to the system
-  bool ok() const { return ok_; }
+  bool flush();                            // what is held handed to the system
+  bool ok() const { return ok_ && out_.ok(); }
   // Closes; true when every write and the close succeeded (error number set
   // otherwise).
   bool close();
 
  private:
-  std::FILE* file_ = nullptr;
+  OutputBuffer out_;
   bool ok_ = true;
   int error_ = 0;
 };
@@ -176,6 +211,10 @@ class TextWriter {
 // any point, or destruction without commit(), leaves the old file whole and
 // removes the temporary file. A device or a pipe is never replaced: begin()
 // fails for it.
+//
+// The temporary files are named `.tly-new-` and six letters or digits. The
+// first begin() into a folder in a run removes those that a stopped run left
+// there, but those a journal still needs (keep_temporary()).
 class FileReplacer {
  public:
   FileReplacer() = default;
@@ -189,38 +228,51 @@ class FileReplacer {
   bool commit();  // false (error number set) on failure; the old file stays
   void abort();
 
-  // Replacing several files as one (see flush_to_disk and move_prepared_file):
-  // prepare() checks every write and closes the temporary file with the
-  // whole new content (and the old file's permissions), but moves nothing
-  // and does not flush it to disk. The replacer then lets go of the file:
-  // `temp_host` and `target_host` receive the absolute host paths of the
-  // temporary file and of the file it is to replace. On failure (error
-  // number set) the temporary file is removed and the old file stays.
-  bool prepare(std::string* temp_host, std::string* target_host);
+  // Replacing several files as one (see move_prepared_file and
+  // flush_folders): prepare() checks every write, flushes the temporary file
+  // to disk and closes it with the whole new content (and the old file's
+  // permissions), but moves nothing. The replacer then lets go of the file.
+  // On failure (error number set) the temporary file is removed and the old
+  // file stays.
+  struct Prepared {
+    std::string temp, target;  // absolute host paths
+    int64_t length = 0;        // of the new content
+    uint32_t checksum = 0;     // of the new content
+  };
+  bool prepare(Prepared* prepared);
 
  private:
   // Ends a failed commit or prepare: the temporary file goes, `err` (or EIO)
   // stays in errno, the result is false.
   bool fail(int err);
-  // Checks the writes, flushes and closes the temporary file (false through
-  // fail() on any error); `sync` also flushes it to disk.
-  bool finish_temporary(bool sync);
-  std::FILE* file_ = nullptr;
+  // Checks the writes, flushes the temporary file to disk and closes it
+  // (false through fail() on any error).
+  bool finish_temporary();
+  OutputBuffer out_;
   std::string target_host_, temp_host_;
-  bool ok_ = true;
-  int error_ = 0;
 };
 
 // Writes `content` as the whole new content of a file through FileReplacer.
 bool replace_file(const std::string& dos_path, std::string_view content);
 
-// Makes the content of the given host files, and the entries of the
-// directories that hold them, durable on disk; false (error number set) when
-// the host could not.
-bool flush_to_disk(const std::vector<std::string>& host_paths);
 // Moves a temporary file that FileReplacer::prepare() wrote over its target
 // (host paths, as prepare() gave them); false (error number set) on failure.
 bool move_prepared_file(const std::string& temp_host, const std::string& target_host);
+// Puts the entries of the folders that hold the given host files on disk
+// (see Disk::flush_folder); false (error number set) when the host could not.
+bool flush_folders(const std::vector<std::string>& host_paths);
+// The length and checksum of a host file's content; false (error number
+// set) when it cannot be read.
+bool file_checksum(const std::string& host_path, int64_t* length, uint32_t* checksum);
+// Whether `host_path` names a temporary file of a replacement.
+bool is_temporary_name(const std::string& host_path);
+// A temporary file that a journal still needs: never removed as left over.
+void keep_temporary(const std::string& host_path);
+// Left-over temporary files are not removed in this run at all (a journal
+// that could not be read may need any of them).
+void keep_all_temporaries();
+// Starts afresh, as a new run does: nothing kept, no folder cleared up yet.
+void reset_temporaries();
 
 // ---------------------------------------------------------------- binary files
 
@@ -234,17 +286,24 @@ class BinaryFile {
   BinaryFile& operator=(const BinaryFile&) = delete;
 
   bool open_read(const std::string& dos_path);  // false (error number set)
-  bool is_open() const { return file_ != nullptr; }
-  // Reads up to `n` bytes; returns how many were read.
+  bool is_open() const { return handle_ >= 0; }
+  // Reads up to `n` bytes; returns how many were read (fewer only at the
+  // end of the file or on a read error, see ok()).
   size_t read(void* buffer, size_t n);
   bool seek(int64_t offset);
   int64_t tell() const;
   int64_t size() const;
   bool at_end() const;  // position at or past the end of the file
+  // false once a read failed (error number kept in error()).
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
   void close();
 
  private:
-  std::FILE* file_ = nullptr;
+  int handle_ = -1;
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+  int error_ = 0;
 };
 
 // ---------------------------------------------------------------- console, commands

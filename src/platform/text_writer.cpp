@@ -1,10 +1,8 @@
-// Text files written with CR LF line ends, every write checked; the host
-// files open them.
+// Text files written with CR LF line ends, every write checked.
 #include <cerrno>
-#include <cstdio>
 
-#include "platform/checked_write.h"
-#include "platform/platform.h"
+#include "platform/disk.h"
+#include "platform/host_fs.h"
 
 namespace platform {
 
@@ -12,8 +10,28 @@ TextWriter::~TextWriter() {
   close();
 }
 
+bool TextWriter::open(const std::string& dos_path, Mode mode) {
+  close();
+  std::string path;
+  if (!host::resolve(dos_path, &path)) return false;
+  const bool append = mode == Mode::kAppend;
+  // An existing file (the log, opened for every line) leaves its folder as
+  // it is; only a new file changes the folder's listing.
+  int handle = disk().open(path, append ? Disk::Open::kAppend : Disk::Open::kTruncate);
+  if (handle < 0 && errno == ENOENT) {
+    host::prepare_change(path);
+    handle = disk().open(path, append ? Disk::Open::kCreateAppend : Disk::Open::kCreateTruncate);
+    if (handle >= 0) host::note_created(path);
+  }
+  if (handle < 0) return false;
+  out_.start(handle);
+  ok_ = true;
+  error_ = 0;
+  return true;
+}
+
 bool TextWriter::write(std::string_view bytes) {
-  return checked_write(file_, bytes, ok_, error_);
+  return out_.write(bytes);
 }
 
 bool TextWriter::write_line(std::string_view line) {
@@ -21,25 +39,27 @@ bool TextWriter::write_line(std::string_view line) {
 }
 
 bool TextWriter::flush() {
-  if (file_ != nullptr && ok_) {
-    errno = 0;
-    if (std::fflush(file_) != 0) {
-      ok_ = false;
-      error_ = errno != 0 ? errno : EIO;
-    }
+  if (out_.handle() >= 0 && ok_ && !out_.drain()) {
+    ok_ = false;
+    error_ = out_.error();
   }
   if (!ok_) errno = error_;
   return ok_;
 }
 
 bool TextWriter::close() {
-  if (file_ != nullptr) {
+  if (out_.handle() >= 0) {
+    const bool drained = out_.drain();
+    if (!drained && ok_) {
+      ok_ = false;
+      error_ = out_.error();
+    }
     errno = 0;
-    if (std::fclose(file_) != 0 && ok_) {
+    if (!disk().close(out_.handle()) && ok_) {
       ok_ = false;
       error_ = errno != 0 ? errno : EIO;
     }
-    file_ = nullptr;
+    out_.start(-1);
   }
   if (!ok_) errno = error_;
   return ok_;

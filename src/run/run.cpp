@@ -133,22 +133,33 @@ int tly_main(int argc, char** argv) {
     // BBS reads them leave the run without a configuration it can use: jobs
     // without areas would pass over the logs' transfers for good.
     areas = tly_read_area_toml(tly_area_dat());
-    if (areas < 0) {
-      uti_close_log();
-      return 0;
-    }
+  }
+  // An area file read in part would pass the transfers into the missing
+  // areas over, and the maintenance and the lists would miss them.
+  if (areas < 0) {
+    uti_close_log();
+    return 0;
   }
 
   // A run stopped while it replaced a log's catalogues and snapshot is
   // completed before any job reads them.
   if (has_job) {
     for (const std::string& snapshot : snaplist.elems) uti_roll_forward(uti_journal_path(snapshot));
-    uti_roll_forward(uti_journal_path(tly_lastrun_file()));
+  }
+  // A maintenance run stopped while it put catalogues in place is completed
+  // too. Until it is, no job changes a catalogue: the journal would put its
+  // older contents over the new ones when it is completed later.
+  const bool catalogues_ready = !has_job || uti_roll_forward(uti_journal_path(tly_lastrun_file()));
+  if (!catalogues_ready && (flg_logcount || flg_update)) {
+    uti_log('-', "Catalogues not changed until the journal %s is completed",
+            uti_journal_path(tly_lastrun_file()).c_str());
   }
 
   // The program log is written out after each job, so a crash in a later
   // job loses none of its lines.
-  if (flg_logcount && areas == 0) {
+  if (flg_logcount && !catalogues_ready) {
+    status = 0;
+  } else if (flg_logcount && areas == 0) {
     // Without areas every transfer would be passed over and the snapshots
     // moved behind it: the downloads would be lost for good.
     uti_log('-', "No fileareas found: downloads are not counted, the logs stay where they are");
@@ -157,7 +168,9 @@ int tly_main(int argc, char** argv) {
     status = tly_process_logfiles();
     uti_flush_log();
   }
-  if (flg_update) {
+  if (flg_update && !catalogues_ready) {
+    status = 0;
+  } else if (flg_update) {
     status = tly_update_filesbbs(areas);
     uti_flush_log();
   }

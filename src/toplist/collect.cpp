@@ -1,5 +1,6 @@
 // The job behind -b: every catalogue is read once, its counters summed and
 // its files offered to the two tables, then the lists are written.
+#include <cerrno>
 #include <limits>
 #include <string>
 
@@ -90,12 +91,17 @@ int write_list(List_Job& job, int areas, int32_t files) {
 
 }  // namespace
 
-void read_files(const area_rec& area, int32_t& files, int excluded) {
+bool read_files(const area_rec& area, int32_t& files, int excluded) {
   const std::string catalogue = tly_area_catalogue(area);
   if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
 
-  TextSource reader;                    // in a dry run, as the jobs before would leave it
-  if (!reader.open(catalogue)) return;  // an area without a catalogue has no files
+  TextSource reader;  // in a dry run, as the jobs before would leave it
+  if (!reader.open(catalogue)) {
+    // An area without a catalogue has no files.
+    if (platform::last_error() == ENOENT) return true;
+    uti_perror(platform::_strerror(catalogue));
+    return false;
+  }
 
   // Kept across lines so that their room is reused.
   std::string line, name, option, counter, rest;
@@ -109,16 +115,21 @@ void read_files(const area_rec& area, int32_t& files, int excluded) {
     check_for_top(name, full_source.count(name, area.name, count), rest, dl_rec_full, area.name);
     if (files < std::numeric_limits<int32_t>::max()) ++files;
   }
+  if (reader.ok()) return true;
+  platform::set_last_error(reader.error());
+  uti_perror(platform::_strerror(catalogue));
+  return false;
 }
 
-int read_fileareas(int32_t& files) {
+int read_fileareas(int32_t& files, bool* complete) {
   int areas = 0;
   Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)", "areas");
   area_list.rewind();
   for (const area_rec* area = area_list.current(); area != nullptr; area = area_list.current()) {
     ++areas;
     const int32_t files_before = files;
-    read_files(*area, files, tly_area_is_excluded(area->name));
+    if (!read_files(*area, files, tly_area_is_excluded(area->name)) && complete != nullptr)
+      *complete = false;
     area_list.next();
     uti_progress(areas, files - files_before);
   }
@@ -144,7 +155,14 @@ int tly_generate_bestdown() {
 
   GI_Downloads = 0;
   int32_t files = 0;
-  const int areas = read_fileareas(files);
+  bool complete = true;
+  const int areas = read_fileareas(files, &complete);
+  if (!complete) {
+    // A list from a catalogue read in part would drop its files' places.
+    uti_log('-', "Top-Ten-Lists not written, the old ones are kept");
+    filtered_source = full_source = Count_Source{};
+    return 0;
+  }
 
   int result = write_list(first, areas, files);
   if (with_full) {

@@ -40,7 +40,7 @@ void commit_group() {
   std::string failed;
   if (!GP_batch->commit(journal, &failed)) {
     uti_perror(platform::_strerror(failed));
-    if (failed == journal && platform::file_exists(journal)) {
+    if (GP_batch->left_for_next_run()) {
       // The journal was written: the next run puts the group in place.
       uti_log('-', "Journal %s kept, the next run completes it", journal.c_str());
     } else {

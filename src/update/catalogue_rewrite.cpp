@@ -194,7 +194,8 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     }
   }
   if (!rewritten_ok) upd_report_not_rewritten(filesbbs);
-  platform::file_unlink(filesnew);
+  if (!platform::file_unlink(filesnew) && platform::file_exists(filesnew))
+    uti_perror(platform::_strerror(filesnew));
 
   if (!batch) run_exec_lines(filesbbs, filessav);
   return rewritten_ok ? 1 : 0;

@@ -1,0 +1,36 @@
+// The disk in use, and the writing of a whole buffer through it.
+#include "platform/disk.h"
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+Disk* g_disk = nullptr;
+
+}  // namespace
+
+Disk& disk() {
+  return g_disk != nullptr ? *g_disk : host_disk();
+}
+
+void use_disk(Disk* replacement) {
+  g_disk = replacement;
+}
+
+bool write_all(Disk& disk, int handle, const char* data, size_t size) {
+  while (size > 0) {
+    const int64_t n = disk.write(handle, data, size);
+    if (n < 0) return false;
+    if (n == 0) {
+      // Nothing taken and no error: the disk is full.
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace platform

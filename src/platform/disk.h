@@ -1,0 +1,69 @@
+// The disk: every file operation of the program goes through one Disk, on
+// host paths, so that tests can put their own under the whole program (one
+// that fails a chosen operation, one that keeps its files in memory and
+// forgets what was not flushed when the power fails). The host's own disk
+// is the default; only tests change it.
+//
+// Every call fails by returning -1 or false with the error number set, as
+// the host's calls do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+class Disk {
+ public:
+  enum class Open {
+    kRead,             // an existing file, shared with every other program
+    kTruncate,         // an existing file, written from empty
+    kAppend,           // an existing file, written at its end
+    kCreateTruncate,   // kTruncate, made when missing
+    kCreateAppend,     // kAppend, made when missing
+    kCreateExclusive,  // a new file; EEXIST when the name is taken
+  };
+
+  virtual ~Disk() = default;
+
+  // A handle (0 or more), or -1. A file made by kCreateExclusive gets the
+  // permission bits of the file `like` when there is one.
+  virtual int open(const std::string& path, Open how, const std::string& like = std::string()) = 0;
+  // Bytes read, 0 at the end of the file, -1 on failure.
+  virtual int64_t read(int handle, char* buffer, size_t size) = 0;
+  // Bytes written, possibly fewer than `size` (the caller writes the rest),
+  // -1 on failure.
+  virtual int64_t write(int handle, const char* data, size_t size) = 0;
+  virtual bool seek(int handle, int64_t offset) = 0;
+  // Puts the file's content on the disk itself (fsync).
+  virtual bool flush(int handle) = 0;
+  virtual bool close(int handle) = 0;
+  // Puts the folder's entries on the disk itself: the files made, renamed
+  // into it or removed from it since its last flush stay or go with a power
+  // loss until then.
+  virtual bool flush_folder(const std::string& dir) = 0;
+  // Renames within one file system; an existing `to` is replaced.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool unlink(const std::string& path) = 0;
+  // The file's status (a link followed).
+  virtual bool status(const std::string& path, FileStatus* status) = 0;
+  // The names in a folder, but `.` and `..`.
+  virtual bool list(const std::string& dir, std::vector<std::string>* names) = 0;
+};
+
+// The disk in use.
+Disk& disk();
+// The host's own disk.
+Disk& host_disk();
+// Puts `replacement` under the program (nullptr: the host's own again).
+void use_disk(Disk* replacement);
+
+// Writes all of `size` bytes, going on after a short write; false (error
+// number set) on failure.
+bool write_all(Disk& disk, int handle, const char* data, size_t size);
+
+}  // namespace platform
