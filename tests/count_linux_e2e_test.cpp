@@ -182,6 +182,27 @@ TEST_P(CountLinuxE2E, WithoutAreasTheLogsStayWhereTheyAre) {
   EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"), "[01]");
 }
 
+// A maintenance stopped while it put catalogues in place leaves a journal;
+// while it cannot be completed (its temporary file is damaged), no job
+// changes a catalogue, or completing it later would put the older content
+// over the counts.
+TEST_P(CountLinuxE2E, PendingMaintenanceJournalKeepsTheCataloguesAsTheyAre) {
+  LinuxBbs bbs;
+  bbs.append("log/max.log", {fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip")});
+  const std::string catalogue = bbs.read("spool/file/uncheck/files.bbs");
+  bbs.write("spool/file/uncheck/.tly-new-abcdef", "bar.zip      [00] Bar\r\n");
+  bbs.write("LASTRUN.DAT.JNL",
+            e2e::crlf({"TLY replacement journal", "99 0000abcd",
+                       bbs.file("spool/file/uncheck/.tly-new-abcdef"),
+                       bbs.file("spool/file/uncheck/files.bbs"), "END"}));
+  const e2e::RunResult run = bbs.run(GetParam());
+  EXPECT_NE(run.output.find("- Catalogues not changed until the journal"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(bbs.read("spool/file/uncheck/files.bbs"), catalogue);
+  EXPECT_FALSE(e2e::exists(bbs.file("log/max.snp")));
+  EXPECT_TRUE(e2e::exists(bbs.file("LASTRUN.DAT.JNL")));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountLinuxE2E,
                          ::testing::Values(e2e::tly32_exe(), e2e::tly2_exe()));
 
