@@ -42,6 +42,8 @@ void write_file(const std::string& path, const std::string& bytes);
 // The whole content; "<missing>" when the file cannot be read.
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
+// The regular files below `dir`, as paths relative to it, in a stable order.
+std::vector<std::string> files_below(const std::string& dir);
 void make_dirs(const std::string& path);
 // Joins lines, each followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);

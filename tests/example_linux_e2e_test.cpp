@@ -30,10 +30,8 @@ TEST(ExampleLinuxE2E, NightlyJobLeavesTheExpectedFiles) {
 
   const std::string expected = source + "/tests/expected/example-linux";
   int compared = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(expected)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string relative = fs::relative(entry.path(), expected).string();
-    EXPECT_EQ(e2e::read_file(dir.file(relative)), e2e::read_file(entry.path().string()))
+  for (const std::string& relative : e2e::files_below(expected)) {
+    EXPECT_EQ(e2e::read_file(dir.file(relative)), e2e::read_file(expected + "/" + relative))
         << relative;
     ++compared;
   }
