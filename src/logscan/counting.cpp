@@ -44,7 +44,10 @@ class CatalogueSet {
       if (same_file == by_host_.end()) {
         auto catalogue = std::make_unique<Catalogue>();
         catalogue->path = path;
-        catalogue->readable = rdl_read_catalogue(path, names_by_host_[host], catalogue->image);
+        // A catalogue whose identity is not known could be another spelling
+        // of one counted here already: it is not counted.
+        catalogue->readable =
+            !host.empty() && rdl_read_catalogue(path, names_by_host_[host], catalogue->image);
         if (!catalogue->readable) {
           failures.push_back({'-', platform::_strerror(path)});
           failures.push_back({'-', uti_sprintf("Error accessing File %s", path.c_str())});
@@ -63,8 +66,11 @@ class CatalogueSet {
  private:
   const std::string& host_of(const std::string& path) {
     auto it = host_paths_.find(path);
-    if (it == host_paths_.end())
-      it = host_paths_.emplace(path, platform::file_identity(path)).first;
+    if (it == host_paths_.end()) {
+      std::string identity;
+      if (!platform::file_identity_checked(path, &identity)) identity.clear();
+      it = host_paths_.emplace(path, identity).first;
+    }
     return it->second;
   }
 

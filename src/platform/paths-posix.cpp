@@ -180,6 +180,10 @@ std::string host_path(const std::string& dos_path) {
   return result;
 }
 
+bool file_identity_checked(const std::string& dos_path, std::string* identity) {
+  return host::resolve(dos_path, identity);
+}
+
 std::string file_identity(const std::string& dos_path) {
   return host_path(dos_path);
 }

@@ -32,6 +32,11 @@ std::string host_path(const std::string& dos_path) {
   return dos_path;
 }
 
+bool file_identity_checked(const std::string& dos_path, std::string* identity) {
+  *identity = file_identity(dos_path);
+  return true;
+}
+
 std::string file_identity(const std::string& dos_path) {
   std::string path = host::full_path(dos_path);
   // The long names of what exists, so that an 8.3 alias is the same file.

@@ -42,6 +42,9 @@ std::string host_path(const std::string& dos_path);
 // POSIX host; on Windows the full path with long names, upper-cased, as the
 // file system ignores case.
 std::string file_identity(const std::string& dos_path);
+// The same, false (error number set) when a folder on the way could not be
+// looked at, so that the identity may be that of another spelling.
+bool file_identity_checked(const std::string& dos_path, std::string* identity);
 
 // A text that is the same for every spelling of one existing directory
 // (relative or absolute, doubled separators, any case, through links) and

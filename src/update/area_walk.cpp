@@ -86,13 +86,14 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
   ++areas;
   // A catalogue that two areas share is read again only once its first
   // rewrite is in place, as when each catalogue is put in place at once.
-  const std::string identity = platform::file_identity(filesbbs);
-  if (GA_batched_files.count(identity) != 0) commit_group();
+  std::string identity;
+  const bool known = platform::file_identity_checked(filesbbs, &identity);
+  if (!known || GA_batched_files.count(identity) != 0) commit_group();
   if (!upd_process_filesbbs(filesbbs, filesnew, filessav, files, GP_batch)) {
     ++GN_failed_rewrites;
   } else if (GP_batch != nullptr) {
     GA_batched.push_back(filesbbs);
-    GA_batched_files.insert(identity);
+    if (known) GA_batched_files.insert(identity);
     if (GA_batched.size() >= kCataloguesAtOnce) commit_group();
   }
   return 1;
