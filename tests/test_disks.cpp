@@ -80,7 +80,13 @@ bool FaultDisk::unlink(const std::string& path) {
 }
 
 bool FaultDisk::status(const std::string& path, platform::FileStatus* status) {
-  return !hit(false) && host_.status(path, status);
+  if (hit(false) || !host_.status(path, status)) return false;
+  // A folder's time stamp shown a minute older: the listing cache then never
+  // reads a folder again for being changed just now, so a run makes the same
+  // operations whatever the machine's load, and point N is the same call in
+  // every run. (Changes still show: the difference between stamps stays.)
+  if (status->is_directory) status->mtime -= 60;
+  return true;
 }
 
 bool FaultDisk::list(const std::string& dir, std::vector<std::string>* names) {
