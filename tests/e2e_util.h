@@ -2,6 +2,7 @@
 // programs run in it, and the files they leave read back byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ void write_file(const std::string& path, const std::string& bytes);
 // The whole content; "<missing>" when the file cannot be read.
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
+// The calendar time of a local date and time (for the clock seam).
+int64_t local_calendar(int year, int month, int day, int hour, int minute);
 // The regular files below `dir`, as paths relative to it, in a stable order.
 std::vector<std::string> files_below(const std::string& dir);
 void make_dirs(const std::string& path);

@@ -3,21 +3,10 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include "e2e_util.h"
 #include "platform/platform.h"
 
 namespace {
-
-// The calendar time of a local date and time.
-int64_t local_calendar(int year, int month, int day, int hour, int minute) {
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
-}
 
 class TokensTest : public ::testing::Test {
  protected:
@@ -117,16 +106,16 @@ TEST_F(TokensTest, TimeAndDateAtFixedTimes) {
       {23, 59, "11:59pm", "23:59"},
   };
   for (const TimeCase& c : cases) {
-    platform::set_test_clock(local_calendar(2001, 3, 5, c.hour, c.minute));
+    platform::set_test_clock(e2e::local_calendar(2001, 3, 5, c.hour, c.minute));
     EXPECT_EQ(match("$HOUR12$ $HOUR24$ $EURODATE$"),
               std::string(c.hour12) + " " + c.hour24 + " 05.03.2001");
   }
-  platform::set_test_clock(local_calendar(2000, 1, 1, 9, 7));
+  platform::set_test_clock(e2e::local_calendar(2000, 1, 1, 9, 7));
   EXPECT_EQ(match("$EURODATE$|$-12HOUR24$|"), "01.01.2000|09:07       |");
 }
 
 TEST_F(TokensTest, BuiltInNamesWinOverSetValues) {
-  platform::set_test_clock(local_calendar(2000, 1, 1, 9, 7));
+  platform::set_test_clock(e2e::local_calendar(2000, 1, 1, 9, 7));
   Add_Replace_Value("HOUR24", "never");
   EXPECT_EQ(match("$HOUR24$"), "09:07");
 }

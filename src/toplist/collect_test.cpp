@@ -110,18 +110,6 @@ TEST_F(CollectTest, NoAreasStillWritesTheList) {
             "* Processed 0 Areas with 0 Files");
 }
 
-// The calendar time of a local date and time.
-int64_t local_calendar(int year, int month, int day, int hour, int minute) {
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
-}
-
 // A list of the last 7 days on New Year's Day, and the all-time list beside
 // it as JSON, read back by a JSON parser: every text as in the catalogue.
 TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
@@ -134,7 +122,7 @@ TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
                              "127 12 31 23 50 00 9 NEW.ZIP ONE",  // written on Jan 1
                              "127 12 31 23 55 00 9 NEW.ZIP ONE", "127 01 01 00 10 00 9 OLD.ZIP ONE",
                              "127 01 01 00 20 00 9 SECRET.ZIP PRIVATE"}));
-  platform::set_test_clock(local_calendar(2027, 1, 1, 0, 30));
+  platform::set_test_clock(e2e::local_calendar(2027, 1, 1, 0, 30));
   TOP_TEN_MIN_V = "1";
   uti_add_to_list(firstheadlist, std::string("$NUMDOWNLOADS$ in $NUMDAYS$ days"));
   uti_add_to_list(bodylist,
