@@ -26,11 +26,16 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string vformat(const char* format, va_list args) {
+  // Most texts fit the first try; a longer one is formatted again at its
+  // full length.
+  char first_try[256];
   va_list copy;
   va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  const int needed = std::vsnprintf(first_try, sizeof first_try, format, copy);
   va_end(copy);
   if (needed <= 0) return std::string();
+  if (static_cast<size_t>(needed) < sizeof first_try)
+    return std::string(first_try, static_cast<size_t>(needed));
   std::vector<char> buffer(static_cast<size_t>(needed) + 1);
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   return std::string(buffer.data(), static_cast<size_t>(needed));
@@ -46,11 +51,40 @@ std::string uti_sprintf(const char* format, ...) {
   return text;
 }
 
+namespace {
+
+// What "%02d" writes, by hand: a log scan writes a line per transfer.
+void append_two_digits(std::string& text, int value) {
+  if (value < 0 || value > 99) {
+    text += std::to_string(value);
+    return;
+  }
+  text += static_cast<char>('0' + value / 10);
+  text += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+// "%c %02d %3s %02d:%02d:%02d TLY  " and the message.
 std::string uti_log_line(char level, int day, int month, int hour, int minute, int second,
                          const std::string& message) {
   const char* name = (month >= 1 && month <= 12) ? kMonths[month - 1] : "???";
-  return uti_sprintf("%c %02d %3s %02d:%02d:%02d TLY  ", level, day, name, hour, minute, second) +
-         message;
+  std::string line;
+  line.reserve(24 + message.size());
+  line += level;
+  line += ' ';
+  append_two_digits(line, day);
+  line += ' ';
+  line += name;
+  line += ' ';
+  append_two_digits(line, hour);
+  line += ':';
+  append_two_digits(line, minute);
+  line += ':';
+  append_two_digits(line, second);
+  line += " TLY  ";
+  line += message;
+  return line;
 }
 
 namespace {

@@ -83,3 +83,16 @@ TEST_F(LogTest, CaptureHoldsMessagesBack) {
   EXPECT_EQ(e2e::log_messages(e2e::read_file(dir_.file("TLY.LOG"))),
             (std::vector<std::string>{"+ written"}));
 }
+
+TEST(LogLineTest, TimeFieldsAsTwoDigitsOrWhateverTheyAre) {
+  const struct {
+    int day, month, hour, minute, second;
+    const char* line;
+  } cases[] = {
+      {3, 1, 9, 5, 0, "+ 03 Jan 09:05:00 TLY  text"},
+      {31, 12, 23, 59, 59, "+ 31 Dec 23:59:59 TLY  text"},
+      {100, 13, -1, 7, 123, "+ 100 ??? -1:07:123 TLY  text"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(uti_log_line('+', c.day, c.month, c.hour, c.minute, c.second, "text"), c.line);
+}

@@ -17,24 +17,34 @@ struct Move {
   std::string temp, target;  // host paths
   bool checked = false;      // length and checksum known (journals of older runs have none)
   int64_t length = 0;
-  uint32_t checksum = 0;
+  uint64_t checksum = 0;
+  bool fnv1a = false;  // the checksum is the FNV-1a of older journals
 };
 
-std::string check_line(int64_t length, uint32_t checksum) {
-  return uti_sprintf("%lld %08x", static_cast<long long>(length), static_cast<unsigned>(checksum));
+std::string check_line(int64_t length, uint64_t checksum, bool fnv1a) {
+  return fnv1a ? uti_sprintf("%lld %08x", static_cast<long long>(length),
+                             static_cast<unsigned>(checksum))
+               : uti_sprintf("%lld %016llx", static_cast<long long>(length),
+                             static_cast<unsigned long long>(checksum));
 }
 
+// "length checksum": 16 hex digits of a Checksum, or the 8 of older runs'
+// FNV-1a.
 bool parse_check_line(const std::string& line, Move& move) {
   long long length = -1;
-  unsigned checksum = 0;
+  unsigned long long checksum = 0;
   char end = 0;
-  if (std::sscanf(line.c_str(), "%lld %8x%c", &length, &checksum, &end) != 2 || length < 0 ||
-      line != check_line(length, checksum))
+  if (std::sscanf(line.c_str(), "%lld %16llx%c", &length, &checksum, &end) != 2 || length < 0)
     return false;
-  move.checked = true;
-  move.length = length;
-  move.checksum = checksum;
-  return true;
+  for (const bool fnv1a : {false, true}) {
+    if (line != check_line(length, checksum, fnv1a)) continue;
+    move.checked = true;
+    move.length = length;
+    move.checksum = checksum;
+    move.fnv1a = fnv1a;
+    return true;
+  }
+  return false;
 }
 
 // The journal's moves: each a line with the new content's length and
@@ -70,7 +80,7 @@ std::string journal_text(const std::vector<Move>& moves) {
   std::string text = std::string(kJournalHeader) + "\r\n";
   for (const Move& move : moves)
     text +=
-        check_line(move.length, move.checksum) + "\r\n" + move.temp + "\r\n" + move.target + "\r\n";
+        check_line(move.length, move.checksum, move.fnv1a) + "\r\n" + move.temp + "\r\n" + move.target + "\r\n";
   return text + kJournalEnd + "\r\n";
 }
 
@@ -91,11 +101,13 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
     present[at] = true;
     if (!move.checked) continue;
     int64_t length = 0;
-    uint32_t checksum = 0;
-    if (!platform::file_checksum(move.temp, &length, &checksum)) {
+    uint64_t checksum = 0;
+    uint32_t fnv1a_sum = 0;
+    if (!platform::file_checksum(move.temp, &length, &checksum, &fnv1a_sum)) {
       uti_perror(platform::_strerror(move.temp));
       return false;
     }
+    if (move.fnv1a) checksum = fnv1a_sum;
     if (length != move.length || checksum != move.checksum) {
       uti_log('-', "Journal %s: %s does not hold the new content of %s", journal_path.c_str(),
               move.temp.c_str(), move.target.c_str());
@@ -210,6 +222,9 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   // nothing of a file until it is flushed itself.
   std::vector<Move> moves;
   std::vector<std::string> temps;
+  // All of it on its way to the disk first: the flushes one by one then
+  // find little left to wait for.
+  for (const auto& file : files_) file->write_held();
   for (size_t at = 0; at < files_.size(); ++at) {
     platform::FileReplacer::Prepared prepared;
     if (!files_[at]->prepare(&prepared)) {
@@ -219,7 +234,8 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
       return false;
     }
     temps.push_back(prepared.temp);
-    moves.push_back({prepared.temp, prepared.target, true, prepared.length, prepared.checksum});
+    moves.push_back(
+        {prepared.temp, prepared.target, true, prepared.length, prepared.checksum, false});
   }
   files_.clear();
   targets_.clear();

@@ -35,13 +35,21 @@ class ReplaceBatchTest : public ::testing::Test {
     std::string temp, target;
     const char* content;
   };
-  std::string journal_of(const std::vector<JournalMove>& moves) {
+  // With `fnv1a` the checksums are those of older runs.
+  std::string journal_of(const std::vector<JournalMove>& moves, bool fnv1a = false) {
     std::string text = "TLY replacement journal\r\n";
     for (const JournalMove& move : moves) {
       if (move.content != nullptr) {
+        platform::Checksum checksum;
+        checksum.add(move.content);
         char check[64];
-        std::snprintf(check, sizeof check, "%zu %08x", std::strlen(move.content),
-                      static_cast<unsigned>(platform::checksum(move.content)));
+        if (fnv1a) {
+          std::snprintf(check, sizeof check, "%zu %08x", std::strlen(move.content),
+                        static_cast<unsigned>(platform::fnv1a(move.content)));
+        } else {
+          std::snprintf(check, sizeof check, "%zu %016llx", std::strlen(move.content),
+                        static_cast<unsigned long long>(checksum.value()));
+        }
         text += std::string(check) + "\r\n";
       }
       text += move.temp + "\r\n" + env_.path(move.target) + "\r\n";
@@ -81,15 +89,18 @@ TEST_F(ReplaceBatchTest, FailureBeforeTheJournalChangesNothing) {
 }
 
 TEST_F(ReplaceBatchTest, RollForwardCompletesTheMovesAStoppedRunLeft) {
-  // The catalogue was moved before the stop, the snapshot was not; a journal
-  // of an older run has no checksums.
-  for (const bool checked : {true, false}) {
-    SCOPED_TRACE(checked ? "checked" : "older journal");
+  // The catalogue was moved before the stop, the snapshot was not. Journals
+  // of older runs have FNV-1a checksums or none.
+  enum { kChecked, kFnv1a, kUnchecked };
+  for (const int kind : {kChecked, kFnv1a, kUnchecked}) {
+    SCOPED_TRACE(kind);
+    const bool checked = kind != kUnchecked;
     const std::string moved = env_.path("A/.tly-new-gone");
     const std::string snap = prepare("SNAP", "new snap\r\n").temp;
     env_.write("A/FILES.BBS", "new a\r\n");
     env_.write("SNAP.JNL", journal_of({{moved, "A/FILES.BBS", checked ? "new a\r\n" : nullptr},
-                                       {snap, "SNAP", checked ? "new snap\r\n" : nullptr}}));
+                                       {snap, "SNAP", checked ? "new snap\r\n" : nullptr}},
+                                      kind == kFnv1a));
     EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);
     EXPECT_EQ(env_.read("A/FILES.BBS"), "new a\r\n");
     EXPECT_EQ(env_.read("SNAP"), "new snap\r\n");
@@ -117,13 +128,14 @@ TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
     const char* name;
     const char* on_disk;
   } cases[] = {{"cut", "new"}, {"changed", "NEW A\r\n"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& c : cases) for (const bool fnv1a : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (fnv1a ? ", FNV-1a" : ""));
     const platform::FileReplacer::Prepared a = prepare("A/FILES.BBS", "new a\r\n");
     const platform::FileReplacer::Prepared snap = prepare("SNAP", "new snap\r\n");
     e2e::write_file(a.temp, c.on_disk);
     env_.write("SNAP.JNL", journal_of({{a.temp, "A/FILES.BBS", "new a\r\n"},
-                                       {snap.temp, "SNAP", "new snap\r\n"}}));
+                                       {snap.temp, "SNAP", "new snap\r\n"}},
+                                      fnv1a));
     EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
     EXPECT_EQ(env_.read("A/FILES.BBS"), "old a\r\n");
     EXPECT_EQ(env_.read("SNAP"), "old snap\r\n");

@@ -97,6 +97,16 @@ class PosixDisk : public Disk {
     return ok;
   }
 
+  void start_writeback(int handle) override {
+#ifdef __linux__
+    const int saved_errno = errno;
+    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+    errno = saved_errno;
+#else
+    (void)handle;
+#endif
+  }
+
   bool rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;
   }

@@ -53,6 +53,12 @@ class Disk {
   virtual bool status(const std::string& path, FileStatus* status) = 0;
   // The names in a folder, but `.` and `..`.
   virtual bool list(const std::string& dir, std::vector<std::string>* names) = 0;
+  // Asks the host to start writing the file's content out now, so that a
+  // flush of it later finds it on its way; many files started first and
+  // flushed afterwards take far less time than each flushed in turn. Only a
+  // hint: nothing is durable by it, and a host without such a call does
+  // nothing.
+  virtual void start_writeback(int handle) { (void)handle; }
 };
 
 // The disk in use.

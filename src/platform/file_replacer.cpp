@@ -110,10 +110,12 @@ bool FileReplacer::begin(const std::string& dos_path) {
   }
   host::note_created(temp_host_);
   out_.start(handle);
+  checksum_ = Checksum();
   return true;
 }
 
 bool FileReplacer::write(std::string_view bytes) {
+  checksum_.add(bytes);
   return out_.write(bytes);
 }
 
@@ -151,9 +153,15 @@ bool FileReplacer::commit() {
   return true;
 }
 
+void FileReplacer::write_held() {
+  const int saved_errno = errno;
+  if (out_.drain()) disk().start_writeback(out_.handle());
+  errno = saved_errno;
+}
+
 bool FileReplacer::prepare(Prepared* prepared) {
   const int64_t length = out_.length();
-  const uint32_t sum = out_.checksum();
+  const uint64_t sum = checksum_.value();
   if (!finish_temporary()) return false;
   prepared->temp = host::absolute_path(temp_host_);
   prepared->target = host::absolute_path(target_host_);
@@ -200,17 +208,22 @@ bool flush_folders(const std::vector<std::string>& host_paths) {
   return true;
 }
 
-bool file_checksum(const std::string& host_path, int64_t* length, uint32_t* sum) {
+bool file_checksum(const std::string& host_path, int64_t* length, uint64_t* sum,
+                   uint32_t* fnv1a_sum) {
   const int handle = disk().open(host_path, Disk::Open::kRead);
   if (handle < 0) return false;
   std::string block(64 * 1024, '\0');
   *length = 0;
-  *sum = kChecksumStart;
+  Checksum checksum;
+  *fnv1a_sum = kFnv1aStart;
   int64_t n;
   while ((n = disk().read(handle, &block[0], block.size())) > 0) {
+    const std::string_view read(block.data(), static_cast<size_t>(n));
     *length += n;
-    *sum = checksum(std::string_view(block.data(), static_cast<size_t>(n)), *sum);
+    checksum.add(read);
+    *fnv1a_sum = fnv1a(read, *fnv1a_sum);
   }
+  *sum = checksum.value();
   const int err = errno;
   disk().close(handle);
   errno = err;

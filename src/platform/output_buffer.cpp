@@ -1,6 +1,7 @@
 // The bytes written to a file, held in blocks and written out through the
-// disk; the first failure sticks.
+// disk; the first failure sticks. The checksum of what a journal names.
 #include <cerrno>
+#include <cstring>
 
 #include "platform/disk.h"
 
@@ -11,7 +12,7 @@ constexpr size_t kBlockSize = 64 * 1024;
 
 }  // namespace
 
-uint32_t checksum(std::string_view bytes, uint32_t sum) {
+uint32_t fnv1a(std::string_view bytes, uint32_t sum) {
   for (const char c : bytes) {
     sum ^= static_cast<unsigned char>(c);
     sum *= 16777619u;
@@ -19,12 +20,58 @@ uint32_t checksum(std::string_view bytes, uint32_t sum) {
   return sum;
 }
 
+namespace {
+
+// Each step is one-to-one in the sum and in the word, so a content that
+// differs in one word always ends with another sum.
+uint64_t mix(uint64_t sum, uint64_t word) {
+  sum = (sum ^ word) * 0xFF51AFD7ED558CCDu;
+  return sum ^ (sum >> 32);
+}
+
+// Little-endian on every host, so that a journal reads the same anywhere.
+uint64_t word_at(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+}  // namespace
+
+void Checksum::add(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (tail_size_ != 0 && left != 0) {
+    tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(*p++)) << (8 * tail_size_);
+    --left;
+    if (++tail_size_ == 8) {
+      sum_ = mix(sum_, tail_);
+      tail_ = 0;
+      tail_size_ = 0;
+    }
+  }
+  for (; left >= 8; p += 8, left -= 8) sum_ = mix(sum_, word_at(p));
+  for (; left != 0; --left, ++p) {
+    tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(*p)) << (8 * tail_size_);
+    ++tail_size_;
+  }
+}
+
+uint64_t Checksum::value() const {
+  // The unfinished word goes in with its length in its top byte.
+  uint64_t sum = mix(sum_, tail_ | static_cast<uint64_t>(tail_size_) << 56);
+  sum *= 0xC4CEB9FE1A85EC53u;
+  return sum ^ (sum >> 29);
+}
+
 void OutputBuffer::start(int handle) {
   handle_ = handle;
   held_.clear();
   error_ = 0;
   length_ = 0;
-  checksum_ = kChecksumStart;
 }
 
 void OutputBuffer::fail(int err) {
@@ -38,10 +85,20 @@ bool OutputBuffer::write(std::string_view bytes) {
     errno = error_;
     return false;
   }
-  held_.append(bytes.data(), bytes.size());
   length_ += static_cast<int64_t>(bytes.size());
-  checksum_ = platform::checksum(bytes, checksum_);
-  return held_.size() < kBlockSize || drain();
+  if (held_.size() + bytes.size() < kBlockSize) {
+    held_.append(bytes.data(), bytes.size());
+    return true;
+  }
+  // A large piece goes out as it is rather than through the block.
+  if (!drain()) return false;
+  if (bytes.size() < kBlockSize) {
+    held_.append(bytes.data(), bytes.size());
+    return true;
+  }
+  if (!write_all(disk(), handle_, bytes.data(), bytes.size())) fail(errno);
+  if (error_ != 0) errno = error_;
+  return error_ == 0;
 }
 
 bool OutputBuffer::drain() {

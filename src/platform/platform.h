@@ -152,8 +152,8 @@ class TextReader {
 
 // The bytes written to a file, in blocks, so that the first failure sticks:
 // once a write failed every later one fails with the same error number, and
-// a writer's caller can check once, at the end. It also keeps the length and
-// the checksum of everything written. Shared by TextWriter and FileReplacer.
+// a writer's caller can check once, at the end. It also keeps the length of
+// everything written. Shared by TextWriter and FileReplacer.
 class OutputBuffer {
  public:
   void start(int handle);
@@ -166,20 +166,33 @@ class OutputBuffer {
   int error() const { return error_; }
   int handle() const { return handle_; }
   int64_t length() const { return length_; }
-  uint32_t checksum() const { return checksum_; }
 
  private:
   int handle_ = -1;
   std::string held_;
   int error_ = 0;
   int64_t length_ = 0;
-  uint32_t checksum_ = 0;
 };
 
-// A 32-bit checksum (FNV-1a) of `bytes`, going on from `sum`; a journal
-// tells by it that a temporary file holds what was written to it.
-constexpr uint32_t kChecksumStart = 2166136261u;
-uint32_t checksum(std::string_view bytes, uint32_t sum = kChecksumStart);
+// A 64-bit checksum of a content, taken eight bytes at a time so that it
+// costs little beside writing the bytes: a journal tells by it that a
+// temporary file holds what was written to it. The same bytes give the same
+// sum however they are split into add() calls.
+class Checksum {
+ public:
+  void add(std::string_view bytes);
+  uint64_t value() const;
+
+ private:
+  uint64_t sum_ = 0x9E3779B97F4A7C15u;
+  uint64_t tail_ = 0;  // the bytes of an unfinished word
+  unsigned tail_size_ = 0;
+};
+
+// The 32-bit FNV-1a checksum of `bytes`, going on from `sum`: the journals
+// of older runs recorded it.
+constexpr uint32_t kFnv1aStart = 2166136261u;
+uint32_t fnv1a(std::string_view bytes, uint32_t sum = kFnv1aStart);
 
 // Writes a text file: every line is ended with CR LF. `ok()` and `close()`
 // report whether every write (and the close) succeeded.
@@ -240,9 +253,13 @@ class FileReplacer {
   struct Prepared {
     std::string temp, target;  // absolute host paths
     int64_t length = 0;        // of the new content
-    uint32_t checksum = 0;     // of the new content
+    uint64_t checksum = 0;     // of the new content (Checksum)
   };
   bool prepare(Prepared* prepared);
+  // Hands what is held of the new content to the system and has it start
+  // writing the file out, so that a batch can have every file on its way
+  // before prepare() flushes each in turn; a failure shows in prepare().
+  void write_held();
 
  private:
   // Ends a failed commit or prepare: the temporary file goes, `err` (or EIO)
@@ -252,6 +269,7 @@ class FileReplacer {
   // (false through fail() on any error).
   bool finish_temporary();
   OutputBuffer out_;
+  Checksum checksum_;
   std::string target_host_, temp_host_;
 };
 
@@ -264,9 +282,10 @@ bool move_prepared_file(const std::string& temp_host, const std::string& target_
 // Puts the entries of the folders that hold the given host files on disk
 // (see Disk::flush_folder); false (error number set) when the host could not.
 bool flush_folders(const std::vector<std::string>& host_paths);
-// The length and checksum of a host file's content; false (error number
-// set) when it cannot be read.
-bool file_checksum(const std::string& host_path, int64_t* length, uint32_t* checksum);
+// The length and checksums (Checksum, and FNV-1a for older journals) of a
+// host file's content; false (error number set) when it cannot be read.
+bool file_checksum(const std::string& host_path, int64_t* length, uint64_t* checksum,
+                   uint32_t* fnv1a_sum);
 // Whether `host_path` names a temporary file of a replacement.
 bool is_temporary_name(const std::string& host_path);
 // A temporary file that a journal still needs: never removed as left over.

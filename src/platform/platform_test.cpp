@@ -289,6 +289,28 @@ TEST_F(PlatformTextFileTest, WritesLinesWithCrLfAndAppends) {
 
 using FileReplacerTest = InTempDir;
 
+TEST(PlatformChecksum, SameForAnySplitAndChangedByAnyByte) {
+  std::string content;
+  for (int i = 0; i < 300; ++i) content += static_cast<char>(i * 7);
+  auto sum_of = [](std::string_view bytes, size_t piece) {
+    platform::Checksum checksum;
+    for (size_t at = 0; at < bytes.size(); at += piece) checksum.add(bytes.substr(at, piece));
+    return checksum.value();
+  };
+  const uint64_t whole = sum_of(content, content.size());
+  for (const size_t piece : {1, 3, 8, 13, 64}) EXPECT_EQ(sum_of(content, piece), whole) << piece;
+  for (const size_t at : {0, 7, 8, 150, 299}) {
+    std::string changed = content;
+    changed[at] = static_cast<char>(changed[at] ^ 0x20);
+    EXPECT_NE(sum_of(changed, 5), whole) << at;
+  }
+  // Zero bytes at the end, as a file system that lost data may show them.
+  EXPECT_NE(sum_of(content + std::string(1, '\0'), 8), whole);
+  EXPECT_NE(sum_of(content + std::string(8, '\0'), 8), whole);
+  const std::string short_tail = content.substr(0, 296);
+  EXPECT_NE(sum_of(short_tail, 8), sum_of(short_tail + std::string(1, '\0'), 8));
+}
+
 TEST_F(FileReplacerTest, CommitReplacesAndKeepsPermissions) {
   e2e::write_file(at("area/files.bbs"), "old\r\n");
   chmod(at("area/files.bbs").c_str(), 0640);
