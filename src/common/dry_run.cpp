@@ -33,16 +33,23 @@ bool TextSource::open(const std::string& dos_path) {
 }
 
 bool TextSource::read_line(std::string& line) {
-  if (kept_ == nullptr) return file_.read_line(line);
-  line.clear();
+  std::string_view view;
+  const bool read = read_line_view(&view);
+  line.assign(view.data(), view.size());
+  return read;
+}
+
+bool TextSource::read_line_view(std::string_view* line) {
+  if (kept_ == nullptr) return file_.read_line_view(line);
+  *line = std::string_view();
   if (at_ >= kept_->size()) return false;
   // The rule of platform::TextReader: a line ends at LF, one CR before it
   // goes with it.
   size_t end = kept_->find('\n', at_);
   if (end == std::string::npos) end = kept_->size();
-  line.assign(*kept_, at_, end - at_);
+  *line = std::string_view(*kept_).substr(at_, end - at_);
   at_ = end + 1;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
   return true;
 }
 

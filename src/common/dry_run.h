@@ -29,6 +29,8 @@ class TextSource {
   // false (error number set) when the file cannot be opened.
   bool open(const std::string& dos_path);
   bool read_line(std::string& line);
+  // See platform::TextReader::read_line_view.
+  bool read_line_view(std::string_view* line);
   bool ok() const;
   int error() const;
   void close();

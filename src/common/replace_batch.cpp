@@ -224,7 +224,7 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   std::vector<std::string> temps;
   // All of it on its way to the disk first: the flushes one by one then
   // find little left to wait for.
-  for (const auto& file : files_) file->write_held();
+  for (const auto& file : files_) file->write_held();  // a failure shows in prepare()
   for (size_t at = 0; at < files_.size(); ++at) {
     platform::FileReplacer::Prepared prepared;
     if (!files_[at]->prepare(&prepared)) {

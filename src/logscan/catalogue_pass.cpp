@@ -9,10 +9,20 @@
 #include "config/config.h"
 #include "platform/platform.h"
 
-std::string rdl_entry_name(std::string_view line) {
-  if (line.empty() || line[0] == ' ' || line[0] == '-') return std::string();
-  std::string name(line.substr(0, line.find(' ')));
+namespace {
+
+void entry_name_into(std::string_view line, std::string& name) {
+  name.clear();
+  if (line.empty() || line[0] == ' ' || line[0] == '-') return;
+  name.assign(line.substr(0, line.find(' ')));
   uti_strupr(name);
+}
+
+}  // namespace
+
+std::string rdl_entry_name(std::string_view line) {
+  std::string name;
+  entry_name_into(line, name);
   return name;
 }
 
@@ -29,14 +39,15 @@ bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& na
   TextSource file;
   if (!file.open(path)) return false;
   if (status.size > 0) image.text.reserve(static_cast<size_t>(status.size) + 4096);
-  std::string line;
+  std::string_view line;
+  std::string name;
   uint32_t number = 0;
-  while (file.read_line(line)) {
+  while (file.read_line_view(&line)) {
     ++number;
     const size_t start = image.text.size();
-    image.text += line;
+    image.text.append(line.data(), line.size());
     image.text += "\r\n";
-    const std::string name = rdl_entry_name(line);
+    entry_name_into(line, name);
     if (names.count(name) == 0) continue;
     image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
     image.lines.push_back({start, line.size(), number});
@@ -104,21 +115,21 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
 
 namespace {
 
-// The catalogue's text with `replaced` standing in for some indexed lines.
-std::string text_with(const CatalogueImage& image,
-                      const std::unordered_map<uint32_t, std::string_view>& replaced) {
-  std::string text;
-  text.reserve(image.text.size() + 8 * replaced.size());
+// The catalogue's text with `replaced` standing in for some indexed lines,
+// given piece by piece to `write`.
+bool write_text_with(const CatalogueImage& image,
+                     const std::unordered_map<uint32_t, std::string_view>& replaced,
+                     const TextSink& write) {
+  const std::string_view text(image.text);
   size_t copied = 0;
   for (uint32_t at = 0; at < image.lines.size(); ++at) {
     auto it = replaced.find(at);
     if (it == replaced.end()) continue;
-    text.append(image.text, copied, image.lines[at].start - copied);
-    text += it->second;
+    if (!write(text.substr(copied, image.lines[at].start - copied)) || !write(it->second))
+      return false;
     copied = image.lines[at].start + image.lines[at].length;
   }
-  text.append(image.text, copied, std::string::npos);
-  return text;
+  return write(text.substr(copied));
 }
 
 std::unordered_map<uint32_t, std::string_view> changed_lines(const CatalogueState& state) {
@@ -127,14 +138,31 @@ std::unordered_map<uint32_t, std::string_view> changed_lines(const CatalogueStat
   return lines;
 }
 
+std::string gathered(const std::function<bool(const TextSink&)>& write_all) {
+  std::string text;
+  write_all([&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
 }  // namespace
 
+bool rdl_write_catalogue(const CatalogueState& state, const TextSink& write) {
+  return write_text_with(*state.image, changed_lines(state), write);
+}
+
+bool rdl_write_backup(const CatalogueState& state, const TextSink& write) {
+  std::unordered_map<uint32_t, std::string_view> lines = changed_lines(state);
+  for (const auto& change : state.latest_pass_changes) lines[change.first] = change.second;
+  return write_text_with(*state.image, lines, write);
+}
+
 std::string rdl_catalogue_text(const CatalogueState& state) {
-  return text_with(*state.image, changed_lines(state));
+  return gathered([&state](const TextSink& write) { return rdl_write_catalogue(state, write); });
 }
 
 std::string rdl_backup_text(const CatalogueState& state) {
-  std::unordered_map<uint32_t, std::string_view> lines = changed_lines(state);
-  for (const auto& change : state.latest_pass_changes) lines[change.first] = change.second;
-  return text_with(*state.image, lines);
+  return gathered([&state](const TextSink& write) { return rdl_write_backup(state, write); });
 }

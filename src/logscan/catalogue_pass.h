@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -71,3 +72,10 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
 std::string rdl_catalogue_text(const CatalogueState& state);
 // The text of the catalogue as it was before the latest pass.
 std::string rdl_backup_text(const CatalogueState& state);
+
+// The same texts given piece by piece to a sink, which returns false to
+// stop, so that a catalogue is written out without a copy of it in memory.
+// False when the sink stopped.
+using TextSink = std::function<bool(std::string_view)>;
+bool rdl_write_catalogue(const CatalogueState& state, const TextSink& write);
+bool rdl_write_backup(const CatalogueState& state, const TextSink& write);

@@ -98,6 +98,11 @@ struct Attempt {
   std::vector<int> raised;
 };
 
+template <typename Writer>
+TextSink writing_to(Writer& writer) {
+  return [&writer](std::string_view piece) { return writer.write(piece); };
+}
+
 class Counter {
  public:
   Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch)
@@ -202,24 +207,25 @@ class Counter {
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
-      const std::string text = rdl_catalogue_text(touched.state);
       platform::TextWriter file;
       bool ok = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
       const bool created = ok;
-      ok = ok && file.write(text);
+      ok = ok && rdl_write_catalogue(touched.state, writing_to(file));
       ok = file.close() && ok;
       if (!ok) return fail(t, touched.new_path, created);
       if (touched.writes_backup) {
         platform::FileReplacer* backup = batch_.begin(touched.backup_path);
         if (backup == nullptr) return fail(t, touched.backup_path, true);
         added.push_back(backup);
-        if (!backup->write(rdl_backup_text(touched.state)))
+        if (!rdl_write_backup(touched.state, writing_to(*backup)) || !backup->write_held())
           return fail(t, touched.backup_path, true);
       }
       platform::FileReplacer* replacement = batch_.begin(path);
       if (replacement == nullptr) return fail(t, path, true);
       added.push_back(replacement);
-      if (!replacement->write(text)) return fail(t, path, true);
+      if (!rdl_write_catalogue(touched.state, writing_to(*replacement)) ||
+          !replacement->write_held())
+        return fail(t, path, true);
     }
     return true;
   }

@@ -180,6 +180,7 @@ int count_log(const std::string& logfile, platform::TextReader& log, std::string
   bool more = true;
   while (more) {
     std::vector<LogTransfer> transfers;
+    transfers.reserve(kTransfersAtOnce);  // only what is used takes memory
     const int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
     uti_log('+', "Found %d possible download(s)", found);
     if (!count_part(transfers, last_line, snapshot, journal)) return 0;

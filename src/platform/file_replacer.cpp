@@ -153,10 +153,10 @@ bool FileReplacer::commit() {
   return true;
 }
 
-void FileReplacer::write_held() {
-  const int saved_errno = errno;
-  if (out_.drain()) disk().start_writeback(out_.handle());
-  errno = saved_errno;
+bool FileReplacer::write_held() {
+  if (!out_.release()) return false;
+  disk().start_writeback(out_.handle());
+  return true;
 }
 
 bool FileReplacer::prepare(Prepared* prepared) {

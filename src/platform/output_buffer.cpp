@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kGatheredPiece = 8 * 1024;
 
 }  // namespace
 
@@ -86,19 +87,27 @@ bool OutputBuffer::write(std::string_view bytes) {
     return false;
   }
   length_ += static_cast<int64_t>(bytes.size());
-  if (held_.size() + bytes.size() < kBlockSize) {
+  // Small pieces are gathered into blocks; a larger one goes out as it is
+  // rather than through a copy.
+  if (bytes.size() < kGatheredPiece && held_.size() + bytes.size() < kBlockSize) {
+    if (held_.capacity() < kBlockSize) held_.reserve(kBlockSize);
     held_.append(bytes.data(), bytes.size());
     return true;
   }
-  // A large piece goes out as it is rather than through the block.
   if (!drain()) return false;
-  if (bytes.size() < kBlockSize) {
+  if (bytes.size() < kGatheredPiece) {
     held_.append(bytes.data(), bytes.size());
     return true;
   }
   if (!write_all(disk(), handle_, bytes.data(), bytes.size())) fail(errno);
   if (error_ != 0) errno = error_;
   return error_ == 0;
+}
+
+bool OutputBuffer::release() {
+  const bool ok = drain();
+  std::string().swap(held_);
+  return ok;
 }
 
 bool OutputBuffer::drain() {

@@ -131,6 +131,9 @@ class TextReader {
   // The next line without its line end; false at the end of the file.
   // `had_line_end` tells whether a line end closed the line.
   bool read_line(std::string& line, bool* had_line_end = nullptr);
+  // The same, without a copy where it can: `line` shows the reader's own
+  // bytes and stays valid until the next read or the close.
+  bool read_line_view(std::string_view* line, bool* had_line_end = nullptr);
   // Back to the first byte.
   bool rewind();
   // Bytes consumed so far.
@@ -146,6 +149,7 @@ class TextReader {
   int handle_ = -1;
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_
+  std::string spilled_;         // a line that runs over the end of buffer_
   int64_t consumed_ = 0;
   int error_ = 0;
 };
@@ -160,6 +164,9 @@ class OutputBuffer {
   bool write(std::string_view bytes);
   // Writes out what is held; false (error number set) once anything failed.
   bool drain();
+  // drain(), and the block's memory given back: a batch keeps hundreds of
+  // files open until it commits.
+  bool release();
   // Ends with `err` (or EIO) as the failure.
   void fail(int err);
   bool ok() const { return error_ == 0; }
@@ -258,8 +265,9 @@ class FileReplacer {
   bool prepare(Prepared* prepared);
   // Hands what is held of the new content to the system and has it start
   // writing the file out, so that a batch can have every file on its way
-  // before prepare() flushes each in turn; a failure shows in prepare().
-  void write_held();
+  // before prepare() flushes each in turn; false (error number set) once a
+  // write failed, which prepare() then reports too.
+  bool write_held();
 
  private:
   // Ends a failed commit or prepare: the temporary file goes, `err` (or EIO)

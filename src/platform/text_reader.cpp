@@ -16,6 +16,13 @@ namespace {
 constexpr char kEndOfFileMark = 26;
 constexpr size_t kBlockSize = 64 * 1024;
 
+// A block handed from one reader to the next: a run reads thousands of
+// files, and a new block would be cleared each time.
+std::vector<char>& spare_block() {
+  static std::vector<char> block;
+  return block;
+}
+
 }  // namespace
 
 TextReader::~TextReader() {
@@ -29,6 +36,7 @@ bool TextReader::open(const std::string& dos_path) {
   const int handle = disk().open(path, Disk::Open::kRead);
   if (handle < 0) return false;
   handle_ = handle;
+  if (buffer_.empty()) buffer_.swap(spare_block());
   buffer_.resize(kBlockSize);
   begin_ = end_ = 0;
   consumed_ = 0;
@@ -63,35 +71,54 @@ void TextReader::close() {
   errno = saved_errno;
   handle_ = -1;
   begin_ = end_ = 0;
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  if (spare_block().empty()) buffer_.swap(spare_block());
+  std::vector<char>().swap(buffer_);
+  std::string().swap(spilled_);
 }
 
 bool TextReader::read_line(std::string& line, bool* had_line_end) {
-  line.clear();
+  std::string_view view;
+  const bool read = read_line_view(&view, had_line_end);
+  line.assign(view.data(), view.size());
+  return read;
+}
+
+bool TextReader::read_line_view(std::string_view* line, bool* had_line_end) {
+  *line = std::string_view();
   if (had_line_end != nullptr) *had_line_end = false;
   if (handle_ < 0) return false;
+  // A line that lies whole in the buffer is shown where it is; one that
+  // runs over the buffer's end is gathered in spilled_.
+  spilled_.clear();
+  bool spilling = false;
   while (begin_ < end_ || fill()) {
     const char* start = buffer_.data() + begin_;
     const size_t available = end_ - begin_;
     const void* line_feed = std::memchr(start, '\n', available);
     if (line_feed != nullptr) {
       const size_t length = static_cast<size_t>(static_cast<const char*>(line_feed) - start);
-      line.append(start, length);
       begin_ += length + 1;
       consumed_ += static_cast<int64_t>(length + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (spilling) {
+        spilled_.append(start, length);
+        *line = spilled_;
+      } else {
+        *line = std::string_view(start, length);
+      }
+      if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
       if (had_line_end != nullptr) *had_line_end = true;
       return true;
     }
-    line.append(start, available);
+    spilled_.append(start, available);
+    spilling = true;
     begin_ = end_;
     consumed_ += static_cast<int64_t>(available);
   }
   // The end of the file: what is left is a last line without a line end,
   // less an end-of-file mark that closes the file.
-  if (!line.empty() && line.back() == kEndOfFileMark) line.pop_back();
-  return !line.empty();
+  *line = spilled_;
+  if (!line->empty() && line->back() == kEndOfFileMark) line->remove_suffix(1);
+  return !line->empty();
 }
 
 }  // namespace platform
