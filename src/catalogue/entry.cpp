@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "common/log.h"
 #include "common/text.h"
@@ -13,13 +14,13 @@ namespace {
 constexpr int32_t kMaxCounterDigits = 10;
 constexpr size_t kMaxCounterText = 6;
 
-size_t skip_blanks(const std::string& line, size_t at) {
+size_t skip_blanks(std::string_view line, size_t at) {
   while (at < line.size() && line[at] == ' ') ++at;
   return at;
 }
 
 // Blanks, an optional sign, digits, blanks: a counter of any width.
-bool is_number_text(const std::string& text) {
+bool is_number_text(std::string_view text) {
   size_t at = skip_blanks(text, 0);
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   const size_t digits = at;
@@ -31,8 +32,29 @@ bool is_number_text(const std::string& text) {
 // (a counter of up to 6 characters, "[NEW]", "[12") or a number. Longer text
 // in brackets right after the name ("[Check 1 of 2] Use this ...") belongs
 // to the description.
-bool is_counter_text(const std::string& text) {
+bool is_counter_text(std::string_view text) {
   return text.size() <= kMaxCounterText || is_number_text(text);
+}
+
+// What "%*d" (or "%0*d" with `zero_padded`) writes of `value` at `width`,
+// by hand: a catalogue rewrite formats a counter for every entry.
+void append_number(std::string& text, int value, int width, bool zero_padded) {
+  const std::string digits = std::to_string(value);
+  const size_t field = static_cast<size_t>(width < 0 ? -width : width);
+  if (digits.size() >= field) {
+    text += digits;
+  } else if (width < 0) {  // left-justified, always with blanks
+    text += digits;
+    text.append(field - digits.size(), ' ');
+  } else if (zero_padded) {  // zeros after the sign
+    const size_t sign = value < 0 ? 1 : 0;
+    text.append(digits, 0, sign);
+    text.append(field - digits.size(), '0');
+    text.append(digits, sign, std::string::npos);
+  } else {
+    text.append(field - digits.size(), ' ');
+    text += digits;
+  }
 }
 
 }  // namespace
@@ -56,13 +78,14 @@ void uti_split_line(const std::string& line, std::string& name, std::string& opt
     name = line;
     return;
   }
-  name = line.substr(0, blank);
+  name.assign(line, 0, blank);
   size_t at = skip_blanks(line, blank);
 
   if (at < line.size() && line[at] == '/') {
     size_t end = line.find(' ', at);
     if (end == std::string::npos) end = line.size();
-    option = line.substr(at, end - at) + ' ';
+    option.assign(line, at, end - at);
+    option += ' ';
     at = skip_blanks(line, end);
   }
 
@@ -71,14 +94,15 @@ void uti_split_line(const std::string& line, std::string& name, std::string& opt
     // so that equal delimiters (e.g. "|5|") still enclose the counter.
     size_t right = line.find(tly_rght_tly(), at + 1);
     size_t end = right == std::string::npos ? line.size() : right;
-    std::string text = line.substr(at + 1, end - at - 1);
+    const std::string_view text = std::string_view(line).substr(at + 1, end - at - 1);
     if (is_counter_text(text)) {
-      counter = text + ' ';
+      counter.assign(text.data(), text.size());
+      counter += ' ';
       at = right == std::string::npos ? end : skip_blanks(line, right + 1);
     }
   }
 
-  rest = line.substr(at);
+  rest.assign(line, std::min(at, line.size()), std::string::npos);
 }
 
 void uti_update_counter(std::string& counter, int raise) {
@@ -90,16 +114,26 @@ void uti_update_counter(std::string& counter, int raise) {
   // a width far beyond it would make the formatting fail and lose the count.
   const int width = static_cast<int>(
       std::clamp<int32_t>(tly_max_tlylen(), -kMaxCounterDigits, kMaxCounterDigits));
-  const char* format = tly_zero_padding() ? "%c%0*d%c " : "%c%*d%c ";
-  counter = uti_sprintf(format, tly_left_tly(), width, static_cast<int>(value), tly_rght_tly());
+  counter.clear();
+  counter += tly_left_tly();
+  append_number(counter, static_cast<int>(value), width, tly_zero_padding() != 0);
+  counter += tly_rght_tly();
+  counter += ' ';
 }
 
 std::string uti_compose_entry(const std::string& name, const std::string& option,
                               const std::string& counter, const std::string& rest) {
   if (name.empty()) return rest;
-  std::string line = name;
+  std::string line;
+  line.reserve(std::max<size_t>(name.size(), 12) + 1 + option.size() + counter.size() +
+               rest.size());
+  line += name;
   if (line.size() < 12) line.append(12 - line.size(), ' ');
-  return line + ' ' + option + counter + rest;
+  line += ' ';
+  line += option;
+  line += counter;
+  line += rest;
+  return line;
 }
 
 std::string tly_catalogue_sibling(const std::string& catalogue, const std::string& suffix) {

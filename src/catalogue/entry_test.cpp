@@ -97,6 +97,11 @@ TEST_F(EntryTest, FormatsTheCounterField) {
       {"12345 ", 0, "2", "1", "[12345] "},
       {"12345 ", 1, "4", "1", "[12346] "},
       {"-3 ", 0, "2", "1", "[-3] "},
+      // As printf pads: zeros after the sign, blanks before it, a negative
+      // width left-justifies with blanks.
+      {"-3 ", 0, "4", "1", "[-003] "},
+      {"-3 ", 0, "4", "0", "[  -3] "},
+      {"-3 ", 0, "-4", "1", "[-3  ] "},
       {"2147483647 ", 1, "2", "1", "[2147483647] "},
       {"5 ", 1, "3", "1", "|006| ", "|", "|"},
       // Huge numbers (found by fuzzing): the count is held at the 32-bit

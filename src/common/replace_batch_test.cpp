@@ -27,6 +27,10 @@ class ReplaceBatchTest : public ::testing::Test {
     platform::FileReplacer::Prepared prepared;
     EXPECT_TRUE(file.prepare(&prepared));
     EXPECT_EQ(prepared.target, env_.path(name));
+    platform::Checksum checksum;
+    checksum.add(content);
+    EXPECT_EQ(prepared.length, static_cast<int64_t>(content.size()));
+    EXPECT_EQ(prepared.checksum, checksum.value());
     return prepared;
   }
   // A journal of `moves` (temporary file, target below the test directory),

@@ -109,13 +109,12 @@ bool FileReplacer::begin(const std::string& dos_path) {
     return false;
   }
   host::note_created(temp_host_);
-  out_.start(handle);
   checksum_ = Checksum();
+  out_.start(handle, &checksum_);
   return true;
 }
 
 bool FileReplacer::write(std::string_view bytes) {
-  checksum_.add(bytes);
   return out_.write(bytes);
 }
 
@@ -161,8 +160,8 @@ bool FileReplacer::write_held() {
 
 bool FileReplacer::prepare(Prepared* prepared) {
   const int64_t length = out_.length();
-  const uint64_t sum = checksum_.value();
   if (!finish_temporary()) return false;
+  const uint64_t sum = checksum_.value();  // of all written out, the last block too
   prepared->temp = host::absolute_path(temp_host_);
   prepared->target = host::absolute_path(target_host_);
   prepared->length = length;

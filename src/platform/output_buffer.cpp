@@ -68,8 +68,9 @@ uint64_t Checksum::value() const {
   return sum ^ (sum >> 29);
 }
 
-void OutputBuffer::start(int handle) {
+void OutputBuffer::start(int handle, Checksum* checksum) {
   handle_ = handle;
+  checksum_ = checksum;
   held_.clear();
   error_ = 0;
   length_ = 0;
@@ -99,6 +100,7 @@ bool OutputBuffer::write(std::string_view bytes) {
     held_.append(bytes.data(), bytes.size());
     return true;
   }
+  if (checksum_ != nullptr) checksum_->add(bytes);
   if (!write_all(disk(), handle_, bytes.data(), bytes.size())) fail(errno);
   if (error_ != 0) errno = error_;
   return error_ == 0;
@@ -112,8 +114,10 @@ bool OutputBuffer::release() {
 
 bool OutputBuffer::drain() {
   if (error_ == 0 && handle_ < 0) fail(EBADF);
-  if (error_ == 0 && !held_.empty() && !write_all(disk(), handle_, held_.data(), held_.size()))
-    fail(errno);
+  if (error_ == 0 && !held_.empty()) {
+    if (checksum_ != nullptr) checksum_->add(held_);
+    if (!write_all(disk(), handle_, held_.data(), held_.size())) fail(errno);
+  }
   held_.clear();
   if (error_ != 0) errno = error_;
   return error_ == 0;

@@ -158,9 +158,12 @@ class TextReader {
 // once a write failed every later one fails with the same error number, and
 // a writer's caller can check once, at the end. It also keeps the length of
 // everything written. Shared by TextWriter and FileReplacer.
+class Checksum;
+
 class OutputBuffer {
  public:
-  void start(int handle);
+  // With `checksum`, every byte written out is added to it.
+  void start(int handle, Checksum* checksum = nullptr);
   bool write(std::string_view bytes);
   // Writes out what is held; false (error number set) once anything failed.
   bool drain();
@@ -176,6 +179,7 @@ class OutputBuffer {
 
  private:
   int handle_ = -1;
+  Checksum* checksum_ = nullptr;
   std::string held_;
   int error_ = 0;
   int64_t length_ = 0;

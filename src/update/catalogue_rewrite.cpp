@@ -171,7 +171,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));
   if (batch) {
     // Written whole so far; the batch's commit puts both in place.
-    if (rewritten_ok && !(backup.write("") && replacement.write(""))) {
+    if (rewritten_ok && !(backup.write_held() && replacement.write_held())) {
       uti_perror(platform::_strerror(filesbbs));
       rewritten_ok = false;
     }
