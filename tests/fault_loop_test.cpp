@@ -206,15 +206,10 @@ constexpr bool kSanitized = false;
 // ENOSPC from then on for the jobs together. Under the sanitizers (slower by
 // far), which look for faults of memory on the paths of failures, the jobs
 // together in the power loss, at every fifth point.
-// The jobs together with EIO once run with TLY_LARGE_TESTS only for now: at
-// a rare point (an EIO on a folder's status while -u runs) the backups come
-// out other than in a run without the fault and nothing is reported; the
-// counts and catalogues are right. Open until that point is found.
 bool selected(const Job& job, Mode mode) {
   if (std::getenv("TLY_LARGE_TESTS") != nullptr) return true;
   const bool together = std::string(job.name) == "-m -u -b";
   const bool main_mode = mode == Mode::kIoOnce || mode == Mode::kPowerLoss;
-  if (together && mode == Mode::kIoOnce) return false;
   if (kSanitized) return together && main_mode;
   return main_mode || (together && mode != Mode::kNoSpaceOn);
 }

@@ -1,6 +1,6 @@
 // Calendar time, with a seam that lets tests fix the clock; the host files
 // turn a calendar time into local time.
-#include <ctime>
+#include <chrono>
 
 #include "platform/platform.h"
 
@@ -14,7 +14,12 @@ int64_t test_clock_value = 0;
 
 int64_t now() {
   if (test_clock_set) return test_clock_value;
-  return static_cast<int64_t>(std::time(nullptr));
+  // The fine clock, not time(): the coarse clock behind time() can still
+  // show the last second when a file written just before already carries
+  // the next one (file systems may stamp with the fine clock), and a
+  // catalogue written earlier in the run would look newer than the run.
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
 }
 
 LocalTime local_now() {

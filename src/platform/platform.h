@@ -77,7 +77,8 @@ std::string format_strerror(const std::string& prefix, const std::string& text, 
 
 // ---------------------------------------------------------------- time
 
-// Calendar time in seconds since 1970-01-01 00:00:00 UTC.
+// Calendar time in seconds since 1970-01-01 00:00:00 UTC; never behind the
+// time stamp of a file written before.
 int64_t now();
 struct LocalTime {
   int year;   // full year, e.g. 2026

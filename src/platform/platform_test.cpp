@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_util.h"
@@ -427,6 +429,33 @@ TEST(PlatformClock, TestClockFixesNowAndLocalTime) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+using PlatformClockTest = InTempDir;
+
+// A catalogue written before the run reads the clock never looks newer than
+// the run. File systems may stamp a file with a finer clock than time()
+// reads, and that stamp is a second ahead of time() just after a second
+// begins: files are written and looked at across the start of two seconds.
+TEST_F(PlatformClockTest, NowIsNotBehindTheStampOfAFileJustWritten) {
+  using std::chrono::milliseconds;
+  using std::chrono::system_clock;
+  int written = 0, ahead = 0;
+  for (int round = 0; round < 2; ++round) {
+    const auto second = std::chrono::time_point_cast<std::chrono::seconds>(system_clock::now()) +
+                        std::chrono::seconds(1);
+    std::this_thread::sleep_until(second - milliseconds(20));
+    do {
+      platform::TextWriter file;
+      ASSERT_TRUE(file.open("FILES.BBS", platform::TextWriter::Mode::kTruncate));
+      ASSERT_TRUE(file.write_line("x") && file.close());
+      platform::FileStatus status;
+      ASSERT_TRUE(platform::file_stat("FILES.BBS", &status));
+      if (status.mtime > platform::now()) ++ahead;
+      ++written;
+    } while (system_clock::now() < second + milliseconds(20));
+  }
+  EXPECT_EQ(0, ahead) << "of " << written;
 }
 
 // ---------------------------------------------------------------- BinaryFile
