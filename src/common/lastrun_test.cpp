@@ -36,6 +36,10 @@ TEST_F(LastrunTest, ReadAndWrite) {
   e2e::make_dirs(dir_.file("TAKEN"));  // a name taken by a directory fails, reported
   EXPECT_EQ(uti_write_lastrun("TAKEN"), 0);
   EXPECT_NE(e2e::read_file(dir_.file("TLY.LOG")).find("TAKEN: "), std::string::npos);
+  // A time that cannot be read is no first run: reported, and every
+  // catalogue counts as changed.
+  EXPECT_EQ(uti_read_lastrun("TAKEN"), 0);
+  EXPECT_NE(e2e::read_file(dir_.file("TLY.LOG")).find("TAKEN cannot be read"), std::string::npos);
 }
 
 TEST_F(LastrunTest, CopyReplacesTheTarget) {

@@ -268,7 +268,9 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
     pending_ = true;
     return false;
   }
-  platform::file_unlink(journal_path);
+  // Everything is in place; a journal left behind is completed, with
+  // nothing left to do, by the next run.
+  if (!platform::file_unlink(journal_path)) uti_perror(platform::_strerror(journal_path));
   return true;
 }
 
