@@ -113,7 +113,7 @@ std::string binkd_path(const std::string& line, size_t at) {
 
 }  // namespace
 
-int rdl_is_time_stamped(const std::string& line) {
+int rdl_is_time_stamped(std::string_view line) {
   return line.size() >= 15 && line[1] == ' ' && line[4] == ' ' && line[8] == ' ' &&
                  line[11] == ':' && line[14] == ':'
              ? 1
@@ -123,10 +123,9 @@ int rdl_is_time_stamped(const std::string& line) {
 int uti_date_to_num(const std::string& month) {
   static const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  std::string upper = month;
-  uti_strupr(upper);
+  if (month.size() != 3) return 13;
   for (int i = 0; i < 12; ++i) {
-    if (upper == kMonths[i]) return i + 1;
+    if (text_at(month, 0, kMonths[i])) return i + 1;
   }
   return 13;
 }
@@ -171,6 +170,6 @@ ParseResult rdl_parse_transfer(const std::string& upper_line, dl_found_rec& reco
   if (!ok) return ParseResult::kUnreadable;
 
   parsed.month = uti_date_to_num(month);
-  record = parsed;
+  record = std::move(parsed);
   return ParseResult::kParsed;
 }

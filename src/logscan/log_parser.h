@@ -3,12 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "logscan/download_record.h"
 
 // 1 when the line has the layout level, day, month, time: a blank at
 // positions 1, 4 and 8 and a colon at positions 11 and 14.
-int rdl_is_time_stamped(const std::string& line);
+int rdl_is_time_stamped(std::string_view line);
 
 // The month number 1 to 12 of a month text ("Jan" ... "Dec", any case), 13
 // for any other text.

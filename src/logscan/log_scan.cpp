@@ -23,16 +23,18 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
   int found = 0;
   if (more != nullptr) *more = false;
   bool stamped_read = false;  // a time-stamped line read here, not in the search
-  std::string line, previous;
+  std::string previous;
+  std::string_view read;
   bool had_line_end = false;
-  while (stream.read_line(line, &had_line_end)) {
+  while (stream.read_line_view(&read, &had_line_end)) {
     uti_progress(stream.position());
     // A line still being written has no line end yet; it is read, whole, in
     // a later run, because the snapshot stops before it.
     if (!had_line_end) break;
-    if (!rdl_is_time_stamped(line)) continue;
+    if (!rdl_is_time_stamped(read)) continue;
     previous.swap(last_line);
-    last_line = line;
+    last_line.assign(read.data(), read.size());
+    const std::string& line = last_line;
     const bool previous_read_here = stamped_read;
     stamped_read = true;
 

@@ -191,6 +191,7 @@ TEST(PlatformSplitPath, FollowsTheRuntimeRule) {
       {"a/b\\c", "", "a/b\\", "c", ""},
       {".\\.hidden", "", ".\\", "", ".hidden"},
       {"", "", "", "", ""},
+      {"/:A.B", "/:", "", "A", ".B"},
   };
   for (const Case& c : cases) {
     const platform::SplitPath parts = platform::_splitpath(c.path);

@@ -7,21 +7,30 @@ SplitPath _splitpath(const std::string& path) {
   SplitPath parts;
   size_t rest = 0;
   if (path.size() >= 2 && path[1] == ':') {
-    parts.drive = path.substr(0, 2);
+    parts.drive.assign(path, 0, 2);
     rest = 2;
   }
-  const size_t last_separator = path.find_last_of("\\/");
+  // The last separator and the last dot, in one pass from the end (the log
+  // scan splits every transfer's path several times).
+  size_t last_separator = std::string::npos, dot = std::string::npos;
+  for (size_t at = path.size(); at-- > 0;) {
+    const char c = path[at];
+    if (c == '\\' || c == '/') {
+      last_separator = at;
+      break;
+    }
+    if (c == '.' && dot == std::string::npos) dot = at;
+  }
   size_t name_start = rest;
   if (last_separator != std::string::npos && last_separator >= rest) {
-    parts.dir = path.substr(rest, last_separator + 1 - rest);
+    parts.dir.assign(path, rest, last_separator + 1 - rest);
     name_start = last_separator + 1;
   }
-  const size_t dot = path.find_last_of('.');
   if (dot != std::string::npos && dot >= name_start) {
-    parts.fname = path.substr(name_start, dot - name_start);
-    parts.ext = path.substr(dot);
+    parts.fname.assign(path, name_start, dot - name_start);
+    parts.ext.assign(path, dot, std::string::npos);
   } else {
-    parts.fname = path.substr(name_start);
+    parts.fname.assign(path, name_start, std::string::npos);
   }
   return parts;
 }
