@@ -34,8 +34,7 @@ struct DirectoryIndex {
 DirectoryIndex directory_index;
 
 std::string drive_and_dir(const std::string& path) {
-  platform::SplitPath parts = platform::_splitpath(path);
-  return parts.drive + parts.dir;
+  return path.substr(0, platform::file_name_start(path));
 }
 
 void rebuild_index() {
@@ -147,10 +146,8 @@ void tly_area_list_changed() {
 
 int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string& area,
                      std::string& areapath) {
-  platform::SplitPath parts = platform::_splitpath(path);
-  std::string look_up_name = parts.fname + parts.ext;
-  uti_strupr(look_up_name);
-  std::string dir = parts.drive + parts.dir;
+  const size_t name_start = platform::file_name_start(path);
+  std::string dir = path.substr(0, name_start);
   uti_strupr(dir);
 
   bool failed = false;
@@ -170,5 +167,7 @@ int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string
   if (tly_seek_maxfiles() == 0) return 0;
   uti_log(':', "Path '%s' is not a Filearea-Path", dir.c_str());
   uti_log(':', "Searching with Index '%s'", tly_maxfiles().c_str());
+  std::string look_up_name = path.substr(name_start);
+  uti_strupr(look_up_name);
   return tly_search_maxfiles_v2(look_up_name, filesbbs, area, areapath);
 }

@@ -162,14 +162,9 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
       text += '\n';
       // Written as a text file is: every line feed, also one inside a
       // message, becomes CR LF.
-      std::string bytes;
-      bytes.reserve(text.size() + 2);
-      size_t from = 0;
-      for (size_t lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
-        bytes.append(text, from, lf - from);
-        bytes += "\r\n";
-      }
-      log->write(bytes);
+      for (size_t from = 0, lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 2)
+        text.replace(lf, 1, "\r\n");
+      log->write(text);
       if (!open_log().keep_open) open_log().file.close();
     } else {
       // The log itself cannot take the report: it goes to the console only.

@@ -74,8 +74,7 @@ void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
 
 int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed,
                    std::vector<HeldMessage>& messages) {
-  const platform::SplitPath parts = platform::_splitpath(record.path);
-  const std::string download_name = parts.fname + parts.ext;
+  const std::string download_name = record.path.substr(platform::file_name_start(record.path));
   const bool debug = tly_debug() != 0;
   const std::string filesnew =
       debug ? tly_catalogue_sibling(record.filesbbs, tly_filesnew()) : std::string();
@@ -97,9 +96,16 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
       messages.push_back({':', std::string(), true});
       uti_update_counter(counter, 1);
       ++found;
-      messages.push_back(
-          {':', uti_sprintf(ticed ? "TICed    %s%s <%s>" : "Download %s%s <%s>", counter.c_str(),
-                            download_name.c_str(), record.area.c_str())});
+      // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand:
+      // a log scan writes one for every transfer.
+      std::string text = ticed ? "TICed    " : "Download ";
+      text.reserve(text.size() + counter.size() + download_name.size() + record.area.size() + 3);
+      text += counter;
+      text += download_name;
+      text += " <";
+      text += record.area;
+      text += '>';
+      messages.push_back({':', std::move(text)});
       state.changed[at] = uti_compose_entry(name, option, counter, rest);
       state.latest_pass_changes.emplace_back(at, std::move(before));
     }

@@ -108,8 +108,8 @@ class Counter {
   Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch)
       : requests_(requests), batch_(batch) {
     for (const CountRequest& request : requests_) {
-      const platform::SplitPath parts = platform::_splitpath(request.record->path);
-      catalogues_.want(request.record->filesbbs, parts.fname + parts.ext);
+      const std::string& path = request.record->path;
+      catalogues_.want(request.record->filesbbs, path.substr(platform::file_name_start(path)));
     }
   }
 

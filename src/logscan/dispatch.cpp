@@ -57,16 +57,14 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
     dl_found_rec& record = transfers[at].record;
     DispatchedTransfer& decision = decisions[at];
     decision.ticed = accompanied_by_tic(transfers, at);
-    const platform::SplitPath parts = platform::_splitpath(record.path);
-    const std::string file_name = parts.fname + parts.ext;
+    const std::string file_name = record.path.substr(platform::file_name_start(record.path));
+    const size_t dot = file_name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : file_name.substr(dot);
 
-    if (rdl_is_ignored_extension(parts.ext)) {
+    if (rdl_is_ignored_extension(ext)) {
       decision.passed_over = PassedOver::kMailFile;
-      if (tly_debug()) {
-        decision.notes.push_back(
-            {':', uti_sprintf("File %s%s%s%s ignored", parts.drive.c_str(), parts.dir.c_str(),
-                              parts.fname.c_str(), parts.ext.c_str())});
-      }
+      // The parts of the path put together again are the path.
+      if (tly_debug()) decision.notes.push_back({':', uti_sprintf("File %s ignored", record.path.c_str())});
       continue;
     }
     if (decision.ticed && tly_ignore_ticdown() != 0) {

@@ -180,9 +180,12 @@ int count_log(const std::string& logfile, platform::TextReader& log, std::string
   // A log of any size: its transfers are counted part by part, each part
   // with its own snapshot, so memory holds one part only.
   bool more = true;
+  // One vector for every part: only what is used takes memory, and it stays
+  // with the run instead of being given back and taken again for each part.
+  std::vector<LogTransfer> transfers;
+  transfers.reserve(kTransfersAtOnce);
   while (more) {
-    std::vector<LogTransfer> transfers;
-    transfers.reserve(kTransfersAtOnce);  // only what is used takes memory
+    transfers.clear();
     const int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
     uti_log('+', "Found %d possible download(s)", found);
     if (!count_part(transfers, last_line, snapshot, journal)) return 0;

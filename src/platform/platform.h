@@ -61,6 +61,10 @@ struct SplitPath {
   std::string drive, dir, fname, ext;
 };
 SplitPath _splitpath(const std::string& path);
+// Where the file name (name and extension) of `path` begins by the same
+// rule: behind the drive and the last separator. What stands before it is
+// drive + dir. For the log scan, which needs these parts of every transfer.
+size_t file_name_start(std::string_view path);
 
 // ---------------------------------------------------------------- errors
 

@@ -199,6 +199,8 @@ TEST(PlatformSplitPath, FollowsTheRuntimeRule) {
     EXPECT_EQ(c.dir, parts.dir) << c.path;
     EXPECT_EQ(c.fname, parts.fname) << c.path;
     EXPECT_EQ(c.ext, parts.ext) << c.path;
+    const size_t name_start = platform::file_name_start(c.path);
+    EXPECT_EQ(std::string(c.path).substr(0, name_start), parts.drive + parts.dir) << c.path;
   }
 }
 

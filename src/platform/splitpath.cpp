@@ -35,4 +35,12 @@ SplitPath _splitpath(const std::string& path) {
   return parts;
 }
 
+size_t file_name_start(std::string_view path) {
+  const size_t rest = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  for (size_t at = path.size(); at-- > rest;) {
+    if (path[at] == '\\' || path[at] == '/') return at + 1;
+  }
+  return rest;
+}
+
 }  // namespace platform
