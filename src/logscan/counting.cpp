@@ -160,6 +160,7 @@ class Counter {
       Touched& touched = attempt.touched[found->second];
       touched.latest = r;
       attempt.messages.emplace_back();
+      attempt.messages.back().reserve(2);  // the statistics line and the log line
       attempt.raised.push_back(
           rdl_count_pass(touched.state, record, requests_[r].ticed, attempt.messages.back()));
     }

@@ -15,8 +15,11 @@ const int GN_num_ext = 13;
 const char* const GS_tic_extent = ".TIC";
 
 int rdl_is_ignored_extension(const std::string& ext) {
+  // Every listed extension begins with a dot; most files' do not match.
+  if (ext.size() < 2 || ext[0] != '.') return 0;
   for (int i = 0; i < GN_num_ext; ++i) {
-    if (ext.compare(0, std::strlen(GA_extention[i]), GA_extention[i]) == 0) return 1;
+    const size_t length = std::strlen(GA_extention[i]);
+    if (ext.size() >= length && std::memcmp(ext.data(), GA_extention[i], length) == 0) return 1;
   }
   return 0;
 }
