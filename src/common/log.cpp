@@ -65,12 +65,12 @@ void append_two_digits(std::string& text, int value) {
 
 }  // namespace
 
-// "%c %02d %3s %02d:%02d:%02d TLY  " and the message.
-std::string uti_log_line(char level, int day, int month, int hour, int minute, int second,
-                         const std::string& message) {
+namespace {
+
+// "%c %02d %3s %02d:%02d:%02d TLY  ", the head of every line of the log.
+void append_line_head(std::string& line, char level, int day, int month, int hour, int minute,
+                      int second) {
   const char* name = (month >= 1 && month <= 12) ? kMonths[month - 1] : "???";
-  std::string line;
-  line.reserve(24 + message.size());
   line += level;
   line += ' ';
   append_two_digits(line, day);
@@ -83,6 +83,15 @@ std::string uti_log_line(char level, int day, int month, int hour, int minute, i
   line += ':';
   append_two_digits(line, second);
   line += " TLY  ";
+}
+
+}  // namespace
+
+std::string uti_log_line(char level, int day, int month, int hour, int minute, int second,
+                         const std::string& message) {
+  std::string line;
+  line.reserve(24 + message.size());
+  append_line_head(line, level, day, month, hour, minute, second);
   line += message;
   return line;
 }
@@ -156,14 +165,21 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
   if (!flg_dry_run && (path.empty() || path[0] != '0')) {
     platform::LocalTime t = local_now_cached();
     if (platform::TextWriter* log = log_file(path)) {
-      std::string text;
-      if (!blank_first)
-        text = uti_log_line(level, t.day, t.month, t.hour, t.minute, t.second, message);
-      text += '\n';
-      // Written as a text file is: every line feed, also one inside a
-      // message, becomes CR LF.
-      for (size_t from = 0, lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 2)
-        text.replace(lf, 1, "\r\n");
+      // One buffer for every line: a log scan writes one per transfer.
+      static std::string text;
+      text.clear();
+      if (!blank_first) {
+        append_line_head(text, level, t.day, t.month, t.hour, t.minute, t.second);
+        // Written as a text file is: every line feed, also one inside a
+        // message, becomes CR LF.
+        size_t from = 0;
+        for (size_t lf; (lf = message.find('\n', from)) != std::string::npos; from = lf + 1) {
+          text.append(message, from, lf - from);
+          text += "\r\n";
+        }
+        text.append(message, from, std::string::npos);
+      }
+      text += "\r\n";
       log->write(text);
       if (!open_log().keep_open) open_log().file.close();
     } else {
@@ -171,7 +187,13 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
       platform::console_line(std::string("- ") + platform::_strerror(path));
     }
   }
-  if (!blank_first) platform::console_line(std::string(1, level) + " " + message);
+  if (!blank_first) {
+    static std::string line;
+    line.assign(1, level);
+    line += ' ';
+    line += message;
+    platform::console_line(line);
+  }
   if (!open_log().keep_open) platform::console_flush();
 }
 
