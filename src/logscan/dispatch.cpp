@@ -18,8 +18,10 @@ int rdl_is_ignored_extension(const std::string& ext) {
   // Every listed extension begins with a dot; most files' do not match.
   if (ext.size() < 2 || ext[0] != '.') return 0;
   for (int i = 0; i < GN_num_ext; ++i) {
-    const size_t length = std::strlen(GA_extention[i]);
-    if (ext.size() >= length && std::memcmp(ext.data(), GA_extention[i], length) == 0) return 1;
+    const char* listed = GA_extention[i];
+    if (ext[1] != listed[1]) continue;
+    const size_t length = std::strlen(listed);
+    if (ext.size() >= length && std::memcmp(ext.data(), listed, length) == 0) return 1;
   }
   return 0;
 }
