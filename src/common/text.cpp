@@ -5,9 +5,9 @@
 #include "platform/platform.h"
 
 void uti_strupr(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  // Written without a branch, so that the compiler can do many at once: the
+  // log scan upper-cases every transfer line.
+  for (char& c : text) c = static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 'a' - 'A' : 0));
 }
 
 void uti_dellblank(std::string& text) {

@@ -53,11 +53,19 @@ bool catalogue_exists(std::unordered_map<std::string, bool>& known, const std::s
   return it->second;
 }
 
+// The answer of an area lookup, with what it logged.
+struct FoundArea {
+  std::string filesbbs, area, areapath;
+  std::vector<LoggedMessage> messages;
+  size_t cursor = 0;  // where the lookup left the area list's cursor
+};
+
 }  // namespace
 
 std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>& transfers) {
   std::vector<DispatchedTransfer> decisions(transfers.size());
   std::unordered_map<std::string, bool> known_catalogues;
+  std::unordered_map<std::string, FoundArea> found_by_folder;
   for (size_t at = 0; at < transfers.size(); ++at) {
     dl_found_rec& record = transfers[at].record;
     DispatchedTransfer& decision = decisions[at];
@@ -77,16 +85,36 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
       decision.notes.push_back({':', uti_sprintf("TIC %s ignored", file_name.c_str())});
       continue;
     }
-    std::string filesbbs, area, areapath;
-    int found = 0;
-    {
-      // What the lookup logs belongs at this transfer's place in the log.
-      LogCapture lookup_messages;
-      found = tly_get_filesbbs(record.path, filesbbs, area, areapath);
-      for (LoggedMessage& m : lookup_messages.messages) {
-        decision.notes.push_back({m.level, std::move(m.text)});
+    // An area found by its folder is the answer for every file of that
+    // folder in this dispatch: the log names the same few folders over and
+    // over. A lookup that found none is not kept.
+    const std::string folder = record.path.substr(0, record.path.size() - file_name.size());
+    int found = 1;
+    const FoundArea* lookup = nullptr;
+    FoundArea missed;
+    auto known_area = found_by_folder.find(folder);
+    if (known_area != found_by_folder.end()) {
+      lookup = &known_area->second;
+    } else {
+      FoundArea result;
+      {
+        // What the lookup logs belongs at this transfer's place in the log.
+        LogCapture lookup_messages;
+        found = tly_get_filesbbs(record.path, result.filesbbs, result.area, result.areapath);
+        result.messages = std::move(lookup_messages.messages);
+      }
+      result.cursor = area_list.akt;
+      if (found == 1) {
+        lookup = &found_by_folder.emplace(folder, std::move(result)).first->second;
+      } else {
+        missed = std::move(result);
+        lookup = &missed;
       }
     }
+    area_list.akt = lookup->cursor;
+    for (const LoggedMessage& m : lookup->messages) decision.notes.push_back({m.level, m.text});
+    const std::string& filesbbs = lookup->filesbbs;
+    const std::string& areapath = lookup->areapath;
     if (found < 0) {
       decision.failed = true;
       decision.notes.push_back(
@@ -105,7 +133,7 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
       continue;
     }
     record.filesbbs = filesbbs;
-    record.area = area;
+    record.area = lookup->area;
     record.path = areapath + file_name;
     decision.counts = true;
   }
