@@ -224,7 +224,12 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   std::vector<std::string> temps;
   // All of it on its way to the disk first: the flushes one by one then
   // find little left to wait for.
-  for (const auto& file : files_) file->write_held();  // a failure shows in prepare()
+  std::vector<platform::FileReplacer*> files;
+  for (const auto& file : files_) {
+    file->write_held();  // a failure shows in prepare()
+    files.push_back(file.get());
+  }
+  platform::FileReplacer::flush_side_by_side(files);
   for (size_t at = 0; at < files_.size(); ++at) {
     platform::FileReplacer::Prepared prepared;
     if (!files_[at]->prepare(&prepared)) {

@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "platform/disk.h"
 
@@ -28,6 +33,32 @@ int open_flags(Disk::Open how) {
       return O_WRONLY | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
+}
+
+// Runs `job` for 0 .. count-1 on a few threads side by side; each index's
+// result goes to its own place, so the threads share nothing but the next
+// index.
+void side_by_side(size_t count, const std::function<void(size_t)>& job) {
+  constexpr size_t kMostThreads = 8;
+  const size_t threads = std::min(count, kMostThreads);
+  if (threads <= 1) {
+    for (size_t at = 0; at < count; ++at) job(at);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t at; (at = next++) < count;) job(at);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads, the same work
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 class PosixDisk : public Disk {
@@ -105,6 +136,20 @@ class PosixDisk : public Disk {
 #else
     (void)handle;
 #endif
+  }
+
+  void flush_each(const std::vector<int>& handles, std::vector<int>* errors) override {
+    errors->assign(handles.size(), 0);
+    side_by_side(handles.size(), [&](size_t at) {
+      if (::fsync(handles[at]) != 0) (*errors)[at] = errno;
+    });
+  }
+
+  void flush_each_folder(const std::vector<std::string>& dirs, std::vector<int>* errors) override {
+    errors->assign(dirs.size(), 0);
+    side_by_side(dirs.size(), [&](size_t at) {
+      if (!PosixDisk::flush_folder(dirs[at])) (*errors)[at] = errno;
+    });
   }
 
   bool rename(const std::string& from, const std::string& to) override {

@@ -18,6 +18,20 @@ void use_disk(Disk* replacement) {
   g_disk = replacement;
 }
 
+void Disk::flush_each(const std::vector<int>& handles, std::vector<int>* errors) {
+  errors->assign(handles.size(), 0);
+  for (size_t at = 0; at < handles.size(); ++at) {
+    if (!flush(handles[at])) (*errors)[at] = errno != 0 ? errno : EIO;
+  }
+}
+
+void Disk::flush_each_folder(const std::vector<std::string>& dirs, std::vector<int>* errors) {
+  errors->assign(dirs.size(), 0);
+  for (size_t at = 0; at < dirs.size(); ++at) {
+    if (!flush_folder(dirs[at])) (*errors)[at] = errno != 0 ? errno : EIO;
+  }
+}
+
 bool write_all(Disk& disk, int handle, const char* data, size_t size) {
   while (size > 0) {
     const int64_t n = disk.write(handle, data, size);

@@ -53,6 +53,12 @@ class Disk {
   virtual bool status(const std::string& path, FileStatus* status) = 0;
   // The names in a folder, but `.` and `..`.
   virtual bool list(const std::string& dir, std::vector<std::string>* names) = 0;
+  // flush() of each file and flush_folder() of each folder, the error
+  // number of each (0 when it succeeded) in `errors`. A host may do them
+  // side by side: a disk takes many requests at once far faster than one
+  // after another. These do them in turn.
+  virtual void flush_each(const std::vector<int>& handles, std::vector<int>* errors);
+  virtual void flush_each_folder(const std::vector<std::string>& dirs, std::vector<int>* errors);
   // Asks the host to start writing the file's content out now, so that a
   // flush of it later finds it on its way; many files started first and
   // flushed afterwards take far less time than each flushed in turn. Only a

@@ -110,6 +110,7 @@ bool FileReplacer::begin(const std::string& dos_path) {
   }
   host::note_created(temp_host_);
   checksum_ = Checksum();
+  flush_error_ = -1;
   out_.start(handle, &checksum_);
   return true;
 }
@@ -131,7 +132,8 @@ bool FileReplacer::fail(int err) {
 bool FileReplacer::finish_temporary() {
   if (out_.handle() < 0) return fail(out_.ok() ? EBADF : out_.error());
   if (!out_.drain()) return fail(out_.error());
-  if (!disk().flush(out_.handle())) return fail(errno);
+  if (flush_error_ > 0) return fail(flush_error_);
+  if (flush_error_ < 0 && !disk().flush(out_.handle())) return fail(errno);
   const int handle = out_.handle();
   out_.start(-1);
   if (!disk().close(handle)) return fail(errno);
@@ -156,6 +158,19 @@ bool FileReplacer::write_held() {
   if (!out_.release()) return false;
   disk().start_writeback(out_.handle());
   return true;
+}
+
+void FileReplacer::flush_side_by_side(const std::vector<FileReplacer*>& files) {
+  std::vector<FileReplacer*> open;
+  std::vector<int> handles;
+  for (FileReplacer* file : files) {
+    if (file->out_.handle() < 0 || !file->out_.drain()) continue;  // prepare() reports it
+    open.push_back(file);
+    handles.push_back(file->out_.handle());
+  }
+  std::vector<int> errors;
+  disk().flush_each(handles, &errors);
+  for (size_t at = 0; at < open.size(); ++at) open[at]->flush_error_ = errors[at];
 }
 
 bool FileReplacer::prepare(Prepared* prepared) {
@@ -201,8 +216,14 @@ bool move_prepared_file(const std::string& temp_host, const std::string& target_
 bool flush_folders(const std::vector<std::string>& host_paths) {
   std::set<std::string> folders;
   for (const std::string& path : host_paths) folders.insert(host::parent_directory(path));
-  for (const std::string& dir : folders) {
-    if (!disk().flush_folder(dir)) return false;
+  const std::vector<std::string> dirs(folders.begin(), folders.end());
+  std::vector<int> errors;
+  disk().flush_each_folder(dirs, &errors);
+  for (const int err : errors) {
+    if (err != 0) {
+      errno = err;
+      return false;
+    }
   }
   return true;
 }

@@ -277,6 +277,9 @@ class FileReplacer {
   // before prepare() flushes each in turn; false (error number set) once a
   // write failed, which prepare() then reports too.
   bool write_held();
+  // Flushes the temporary files of `files` side by side (see
+  // Disk::flush_each), before their prepare(), which then reports a failure.
+  static void flush_side_by_side(const std::vector<FileReplacer*>& files);
 
  private:
   // Ends a failed commit or prepare: the temporary file goes, `err` (or EIO)
@@ -286,6 +289,7 @@ class FileReplacer {
   // (false through fail() on any error).
   bool finish_temporary();
   OutputBuffer out_;
+  int flush_error_ = -1;  // of flush_side_by_side(): -1 not flushed yet, 0 done
   Checksum checksum_;
   std::string target_host_, temp_host_;
 };
