@@ -79,8 +79,8 @@ bool read_journal(const std::string& journal_path, std::vector<Move>& moves) {
 std::string journal_text(const std::vector<Move>& moves) {
   std::string text = std::string(kJournalHeader) + "\r\n";
   for (const Move& move : moves)
-    text +=
-        check_line(move.length, move.checksum, move.fnv1a) + "\r\n" + move.temp + "\r\n" + move.target + "\r\n";
+    text += check_line(move.length, move.checksum, move.fnv1a) + "\r\n" + move.temp + "\r\n" +
+            move.target + "\r\n";
   return text + kJournalEnd + "\r\n";
 }
 

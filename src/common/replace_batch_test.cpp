@@ -132,22 +132,23 @@ TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
     const char* name;
     const char* on_disk;
   } cases[] = {{"cut", "new"}, {"changed", "NEW A\r\n"}};
-  for (const auto& c : cases) for (const bool fnv1a : {false, true}) {
-    SCOPED_TRACE(std::string(c.name) + (fnv1a ? ", FNV-1a" : ""));
-    const platform::FileReplacer::Prepared a = prepare("A/FILES.BBS", "new a\r\n");
-    const platform::FileReplacer::Prepared snap = prepare("SNAP", "new snap\r\n");
-    e2e::write_file(a.temp, c.on_disk);
-    env_.write("SNAP.JNL", journal_of({{a.temp, "A/FILES.BBS", "new a\r\n"},
-                                       {snap.temp, "SNAP", "new snap\r\n"}},
-                                      fnv1a));
-    EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
-    EXPECT_EQ(env_.read("A/FILES.BBS"), "old a\r\n");
-    EXPECT_EQ(env_.read("SNAP"), "old snap\r\n");
-    EXPECT_TRUE(e2e::exists(env_.path("SNAP.JNL")));
-    EXPECT_TRUE(e2e::exists(a.temp));
-    EXPECT_NE(env_.messages().back().find("could not be completed"), std::string::npos);
-    std::filesystem::remove(env_.path("SNAP.JNL"));
-  }
+  for (const auto& c : cases)
+    for (const bool fnv1a : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fnv1a ? ", FNV-1a" : ""));
+      const platform::FileReplacer::Prepared a = prepare("A/FILES.BBS", "new a\r\n");
+      const platform::FileReplacer::Prepared snap = prepare("SNAP", "new snap\r\n");
+      e2e::write_file(a.temp, c.on_disk);
+      env_.write("SNAP.JNL", journal_of({{a.temp, "A/FILES.BBS", "new a\r\n"},
+                                         {snap.temp, "SNAP", "new snap\r\n"}},
+                                        fnv1a));
+      EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
+      EXPECT_EQ(env_.read("A/FILES.BBS"), "old a\r\n");
+      EXPECT_EQ(env_.read("SNAP"), "old snap\r\n");
+      EXPECT_TRUE(e2e::exists(env_.path("SNAP.JNL")));
+      EXPECT_TRUE(e2e::exists(a.temp));
+      EXPECT_NE(env_.messages().back().find("could not be completed"), std::string::npos);
+      std::filesystem::remove(env_.path("SNAP.JNL"));
+    }
 }
 
 TEST_F(ReplaceBatchTest, TemporaryFilesOfAStoppedRunGoButThoseAKeptJournalNames) {

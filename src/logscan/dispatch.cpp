@@ -77,7 +77,8 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
     if (rdl_is_ignored_extension(ext)) {
       decision.passed_over = PassedOver::kMailFile;
       // The parts of the path put together again are the path.
-      if (tly_debug()) decision.notes.push_back({':', uti_sprintf("File %s ignored", record.path.c_str())});
+      if (tly_debug())
+        decision.notes.push_back({':', uti_sprintf("File %s ignored", record.path.c_str())});
       continue;
     }
     if (decision.ticed && tly_ignore_ticdown() != 0) {
@@ -118,7 +119,8 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
     if (found < 0) {
       decision.failed = true;
       decision.notes.push_back(
-          {'-', uti_sprintf("Area of %s not known, the counting stops before it", file_name.c_str())});
+          {'-',
+           uti_sprintf("Area of %s not known, the counting stops before it", file_name.c_str())});
       continue;
     }
     if (!found) {

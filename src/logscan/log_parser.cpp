@@ -136,8 +136,8 @@ TransferKind rdl_transfer_kind(const std::string& line) {
   if (line.size() <= 18 + shift) return TransferKind::kNone;
   if (text_at(line, 18 + shift, "MAX  DL-") || text_at(line, 18 + shift, "BINK SENT-"))
     return TransferKind::kBbsOrMailer;
-  if (line.size() > 23 + shift && (text_at(line, 23 + shift, "HYDRA: SENT") ||
-                                         text_at(line, 23 + shift, "JANUS: SENT")))
+  if (line.size() > 23 + shift &&
+      (text_at(line, 23 + shift, "HYDRA: SENT") || text_at(line, 23 + shift, "JANUS: SENT")))
     return TransferKind::kHydraOrJanus;
   if (shift == 0 && binkd_path_at(line) != 0) return TransferKind::kBinkd;
   return TransferKind::kNone;

@@ -156,7 +156,9 @@ class PosixDisk : public Disk {
     return ::rename(from.c_str(), to.c_str()) == 0;
   }
 
-  bool unlink(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  bool unlink(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0;
+  }
 
   bool status(const std::string& path, FileStatus* status) override {
     struct stat st;
