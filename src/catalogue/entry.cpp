@@ -123,8 +123,18 @@ void uti_update_counter(std::string& counter, int raise) {
 
 std::string uti_compose_entry(const std::string& name, const std::string& option,
                               const std::string& counter, const std::string& rest) {
-  if (name.empty()) return rest;
   std::string line;
+  uti_compose_entry_into(line, name, option, counter, rest);
+  return line;
+}
+
+void uti_compose_entry_into(std::string& line, const std::string& name, const std::string& option,
+                            const std::string& counter, const std::string& rest) {
+  if (name.empty()) {
+    line = rest;
+    return;
+  }
+  line.clear();
   line.reserve(std::max<size_t>(name.size(), 12) + 1 + option.size() + counter.size() +
                rest.size());
   line += name;
@@ -133,7 +143,6 @@ std::string uti_compose_entry(const std::string& name, const std::string& option
   line += option;
   line += counter;
   line += rest;
-  return line;
 }
 
 std::string tly_catalogue_sibling(const std::string& catalogue, const std::string& suffix) {

@@ -22,6 +22,9 @@ void uti_update_counter(std::string& counter, int raise);
 // The entry line "%-12s %s%s%s", or the rest alone when the name is empty.
 std::string uti_compose_entry(const std::string& name, const std::string& option,
                               const std::string& counter, const std::string& rest);
+// The same into `line`, whose room is used again.
+void uti_compose_entry_into(std::string& line, const std::string& name, const std::string& option,
+                            const std::string& counter, const std::string& rest);
 
 // A file beside a catalogue: its drive, directory and name without extension,
 // followed directly by `suffix` (FILES.BBS + "FILES.NEW" gives FILESFILES.NEW).

@@ -89,9 +89,11 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
   // upper case already, as the whole log line was.
   auto named = state.image->lines_of_name.find(download_name);
   if (named != state.image->lines_of_name.end()) {
+    // The parts of an entry, kept from pass to pass for their room: a log
+    // scan makes a pass for every transfer.
+    static std::string name, option, counter, rest;
     for (uint32_t at : named->second) {
       std::string before(state.line(at));
-      std::string name, option, counter, rest;
       uti_split_line(before, name, option, counter, rest);
       messages.push_back({':', std::string(), true});
       uti_update_counter(counter, 1);
@@ -106,7 +108,7 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
       text += record.area;
       text += '>';
       messages.push_back({':', std::move(text)});
-      state.changed[at] = uti_compose_entry(name, option, counter, rest);
+      uti_compose_entry_into(state.changed[at], name, option, counter, rest);
       state.latest_pass_changes.emplace_back(at, std::move(before));
     }
   }
