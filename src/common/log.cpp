@@ -59,8 +59,8 @@ void append_two_digits(std::string& text, int value) {
     text += std::to_string(value);
     return;
   }
-  text += static_cast<char>('0' + value / 10);
-  text += static_cast<char>('0' + value % 10);
+  const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  text.append(digits, 2);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void append_line_head(std::string& line, char level, int day, int month, int hou
   line += ' ';
   append_two_digits(line, day);
   line += ' ';
-  line += name;
+  line.append(name, 3);
   line += ' ';
   append_two_digits(line, hour);
   line += ':';

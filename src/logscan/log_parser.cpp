@@ -1,5 +1,6 @@
 #include "logscan/log_parser.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -47,8 +48,9 @@ class LineScanner {
   // ("%s", "%3s").
   bool word(std::string* text, size_t width = 0) {
     skip_space();
+    const size_t limit = width == 0 ? line_.size() : std::min(line_.size(), at_ + width);
     size_t end = at_;
-    while (end < line_.size() && !is_space(line_[end]) && (width == 0 || end - at_ < width)) ++end;
+    while (end < limit && !is_space(line_[end])) ++end;
     if (end == at_) return false;
     if (text != nullptr) text->assign(line_, at_, end - at_);
     at_ = end;
@@ -70,8 +72,8 @@ class LineScanner {
 
 // `text` (upper case) stands at `position`, in any case: the kind of a line
 // is told before the line is upper-cased.
-bool text_at(const std::string& line, size_t position, const char* text) {
-  const size_t length = std::strlen(text);
+bool text_at(const std::string& line, size_t position, std::string_view text) {
+  const size_t length = text.size();
   if (line.size() < position || line.size() - position < length) return false;
   for (size_t i = 0; i < length; ++i) {
     char c = line[position + i];
