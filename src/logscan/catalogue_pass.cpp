@@ -26,7 +26,7 @@ std::string rdl_entry_name(std::string_view line) {
   return name;
 }
 
-bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& names,
+bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
                         CatalogueImage& image) {
   image = CatalogueImage();
   platform::FileStatus status;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "logscan/download_record.h"
+#include "platform/platform.h"
 
 // A catalogue as read, in the form it is written in: every line followed by
 // CR LF. Only the lines of the names that transfers ask for are indexed.
@@ -26,7 +26,7 @@ struct CatalogueImage {
   std::string text;
   std::vector<Line> lines;  // the indexed lines, in catalogue order
   // Upper-cased entry name -> its lines (positions in `lines`), in order.
-  std::unordered_map<std::string, std::vector<uint32_t>> lines_of_name;
+  platform::TextMap<std::vector<uint32_t>> lines_of_name;
 
   std::string_view line(uint32_t at) const {
     return std::string_view(text).substr(lines[at].start, lines[at].length);
@@ -42,7 +42,7 @@ std::string rdl_entry_name(std::string_view line);
 // Reads a catalogue (a last line without line end included, a final ^Z
 // left out), indexing the lines whose entry names are in `names` (upper
 // case). False (error number set) when it cannot be read whole.
-bool rdl_read_catalogue(const std::string& path, const std::set<std::string>& names,
+bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
                         CatalogueImage& image);
 
 // A catalogue while the transfers of a run are counted into it: the lines

@@ -1,7 +1,6 @@
 #include "logscan/counting.h"
 
 #include <memory>
-#include <set>
 #include <unordered_map>
 
 #include "catalogue/entry.h"
@@ -75,9 +74,9 @@ class CatalogueSet {
   }
 
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
-  std::unordered_map<std::string, size_t> by_path_, by_host_;
-  std::unordered_map<std::string, std::string> host_paths_;
-  std::unordered_map<std::string, std::set<std::string>> names_by_host_;
+  platform::TextMap<size_t> by_path_, by_host_;
+  platform::TextMap<std::string> host_paths_;
+  platform::TextMap<platform::TextSet> names_by_host_;
 };
 
 // A catalogue that transfers of this attempt go into.
@@ -166,7 +165,7 @@ class Counter {
     }
     // Catalogues that share a backup's name (AREA7.BBS and AREA7.LST): the
     // backup holds the state before the latest pass over any of them.
-    std::unordered_map<std::string, size_t> latest_by_backup;
+    platform::TextMap<size_t> latest_by_backup;
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       const std::string host = platform::file_identity(attempt.touched[t].backup_path);
       auto it = latest_by_backup.emplace(host, t).first;

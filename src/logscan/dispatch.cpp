@@ -43,7 +43,7 @@ bool accompanied_by_tic(const std::vector<LogTransfer>& transfers, size_t at) {
 // dispatch itself creates and removes nothing. One that cannot be examined
 // for another reason than its absence counts as there: reading it fails
 // then and stops the counting, instead of its transfers being passed over.
-bool catalogue_exists(std::unordered_map<std::string, bool>& known, const std::string& filesbbs) {
+bool catalogue_exists(platform::TextMap<bool>& known, const std::string& filesbbs) {
   auto it = known.find(filesbbs);
   if (it == known.end()) {
     const bool exists = platform::file_exists(filesbbs) ||
@@ -64,8 +64,8 @@ struct FoundArea {
 
 std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>& transfers) {
   std::vector<DispatchedTransfer> decisions(transfers.size());
-  std::unordered_map<std::string, bool> known_catalogues;
-  std::unordered_map<std::string, FoundArea> found_by_folder;
+  platform::TextMap<bool> known_catalogues;
+  platform::TextMap<FoundArea> found_by_folder;
   for (size_t at = 0; at < transfers.size(); ++at) {
     dl_found_rec& record = transfers[at].record;
     DispatchedTransfer& decision = decisions[at];

@@ -27,7 +27,7 @@ struct Listing {
   // as the scan could be missing; a miss then reads the directory again.
   bool settled = false;
   // Folded name -> the entries that carry it, in byte order.
-  std::unordered_map<std::string, std::vector<std::string>> by_folded_name;
+  TextMap<std::vector<std::string>> by_folded_name;
 };
 
 // A directory by its identity, so that every spelling of its path (relative,
@@ -200,8 +200,10 @@ bool find_entries(const std::string& dir, const std::string& name,
   auto it = listing->by_folded_name.find(fold_case(name));
   if (it == listing->by_folded_name.end()) return true;
   for (const std::string& entry : it->second) {
-    if (entry == name) matches->insert(matches->begin(), entry);
-    else matches->push_back(entry);
+    if (entry == name)
+      matches->insert(matches->begin(), entry);
+    else
+      matches->push_back(entry);
   }
   return true;
 }

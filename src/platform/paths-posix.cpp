@@ -104,8 +104,8 @@ struct ResolvedDirectory {
 // turn stale through another program renaming directories during a run.
 constexpr size_t kMaxResolved = 16384;
 
-std::unordered_map<std::string, ResolvedDirectory>& resolved_directories() {
-  static std::unordered_map<std::string, ResolvedDirectory> cache;
+TextMap<ResolvedDirectory>& resolved_directories() {
+  static TextMap<ResolvedDirectory> cache;
   return cache;
 }
 

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -52,6 +54,19 @@ bool file_identity_checked(const std::string& dos_path, std::string* identity);
 // (error number ENOENT or ENOTDIR) or cannot be examined (another error
 // number). On a POSIX host the device and inode; on Windows as file_identity.
 std::string directory_identity(const std::string& dos_dir);
+
+// The hash of a text key. The standard library's own hash of std::string
+// makes a container of up to 20 keys compare the key with each of them
+// instead of hashing it: slow for the long paths the log scan looks up for
+// every transfer.
+struct TextHash {
+  size_t operator()(const std::string& text) const noexcept {
+    return std::hash<std::string_view>()(text);
+  }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash>;
+using TextSet = std::unordered_set<std::string, TextHash>;
 
 // The pieces of a path by the rule of the runtime's `_splitpath`: drive is
 // the letter and colon when the colon is the second character; dir runs up to
