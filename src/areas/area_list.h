@@ -41,9 +41,11 @@ int tly_read_area_toml(const std::string& maximus_toml);
 
 // Finds the area whose download directory holds `path`; 1 and the three
 // outputs filled, or 0 (outputs untouched); -1 (reported) when a folder could
-// not be examined, so that the file's area is not known.
+// not be examined, so that the file's area is not known. `by_folder` tells
+// whether the file's folder gave the answer (then every file of the folder
+// has it) or the file index did, by the file's name.
 int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string& area,
-                     std::string& areapath);
+                     std::string& areapath, bool* by_folder = nullptr);
 
 // The file index search for an upper-case file name; 1 when the index gave
 // the area.

@@ -145,7 +145,8 @@ void tly_area_list_changed() {
 }
 
 int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string& area,
-                     std::string& areapath) {
+                     std::string& areapath, bool* by_folder) {
+  if (by_folder != nullptr) *by_folder = false;
   const size_t name_start = platform::file_name_start(path);
   std::string dir = path.substr(0, name_start);
   uti_strupr(dir);
@@ -159,6 +160,7 @@ int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string
     if (tly_debug()) uti_log(':', "AREA %s - PATH : %s", entry.name.c_str(), filesbbs.c_str());
     area = entry.name;
     area_list.akt = at + 1;  // a walk stops behind the matching area
+    if (by_folder != nullptr) *by_folder = true;
     return 1;
   }
   area_list.akt = area_list.elems.size();

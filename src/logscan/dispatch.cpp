@@ -88,11 +88,13 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
     }
     // An area found by its folder is the answer for every file of that
     // folder in this dispatch: the log names the same few folders over and
-    // over. A lookup that found none is not kept.
+    // over. One found by the file index (by the file's name) or none found
+    // is not kept.
     const std::string folder = record.path.substr(0, record.path.size() - file_name.size());
     int found = 1;
     const FoundArea* lookup = nullptr;
-    FoundArea missed;
+    FoundArea not_kept;
+    bool by_folder = false;
     auto known_area = found_by_folder.find(folder);
     if (known_area != found_by_folder.end()) {
       lookup = &known_area->second;
@@ -101,15 +103,16 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
       {
         // What the lookup logs belongs at this transfer's place in the log.
         LogCapture lookup_messages;
-        found = tly_get_filesbbs(record.path, result.filesbbs, result.area, result.areapath);
+        found = tly_get_filesbbs(record.path, result.filesbbs, result.area, result.areapath,
+                                 &by_folder);
         result.messages = std::move(lookup_messages.messages);
       }
       result.cursor = area_list.akt;
-      if (found == 1) {
+      if (found == 1 && by_folder) {
         lookup = &found_by_folder.emplace(folder, std::move(result)).first->second;
       } else {
-        missed = std::move(result);
-        lookup = &missed;
+        not_kept = std::move(result);
+        lookup = &not_kept;
       }
     }
     area_list.akt = lookup->cursor;
