@@ -62,13 +62,13 @@ bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
 }
 
 std::string_view CatalogueState::line(uint32_t at) const {
-  auto it = changed.find(at);
-  return it != changed.end() ? std::string_view(it->second) : image->line(at);
+  return is_changed[at] ? std::string_view(changed[at]) : image->line(at);
 }
 
 void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
   state.image = &image;
-  state.changed.clear();
+  state.changed.assign(image.lines.size(), std::string());
+  state.is_changed.assign(image.lines.size(), false);
   state.latest_pass_changes.clear();
 }
 
@@ -109,6 +109,7 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
       text += '>';
       messages.push_back({':', std::move(text)});
       uti_compose_entry_into(state.changed[at], name, option, counter, rest);
+      state.is_changed[at] = true;
       state.latest_pass_changes.emplace_back(at, std::move(before));
     }
   }
@@ -123,26 +124,27 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
 
 namespace {
 
-// The catalogue's text with `replaced` standing in for some indexed lines,
-// given piece by piece to `write`.
-bool write_text_with(const CatalogueImage& image,
-                     const std::unordered_map<uint32_t, std::string_view>& replaced,
+// The catalogue's text with the indexed lines that `replaced` holds (a view
+// without data for a line kept) standing in for them, given piece by piece
+// to `write`.
+bool write_text_with(const CatalogueImage& image, const std::vector<std::string_view>& replaced,
                      const TextSink& write) {
   const std::string_view text(image.text);
   size_t copied = 0;
   for (uint32_t at = 0; at < image.lines.size(); ++at) {
-    auto it = replaced.find(at);
-    if (it == replaced.end()) continue;
-    if (!write(text.substr(copied, image.lines[at].start - copied)) || !write(it->second))
+    if (replaced[at].data() == nullptr) continue;
+    if (!write(text.substr(copied, image.lines[at].start - copied)) || !write(replaced[at]))
       return false;
     copied = image.lines[at].start + image.lines[at].length;
   }
   return write(text.substr(copied));
 }
 
-std::unordered_map<uint32_t, std::string_view> changed_lines(const CatalogueState& state) {
-  std::unordered_map<uint32_t, std::string_view> lines;
-  for (const auto& change : state.changed) lines.emplace(change.first, change.second);
+std::vector<std::string_view> changed_lines(const CatalogueState& state) {
+  std::vector<std::string_view> lines(state.changed.size());
+  for (size_t at = 0; at < lines.size(); ++at) {
+    if (state.is_changed[at]) lines[at] = state.changed[at];  // a string's data is never null
+  }
   return lines;
 }
 
@@ -162,7 +164,7 @@ bool rdl_write_catalogue(const CatalogueState& state, const TextSink& write) {
 }
 
 bool rdl_write_backup(const CatalogueState& state, const TextSink& write) {
-  std::unordered_map<uint32_t, std::string_view> lines = changed_lines(state);
+  std::vector<std::string_view> lines = changed_lines(state);
   for (const auto& change : state.latest_pass_changes) lines[change.first] = change.second;
   return write_text_with(*state.image, lines, write);
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,7 +48,10 @@ bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
 // that passes changed, over the catalogue as read.
 struct CatalogueState {
   const CatalogueImage* image = nullptr;
-  std::unordered_map<uint32_t, std::string> changed;
+  // The new text of each indexed line (by its position in image->lines)
+  // that a pass changed; is_changed tells which hold one.
+  std::vector<std::string> changed;
+  std::vector<bool> is_changed;
   // The lines the latest pass changed, with their text before it.
   std::vector<std::pair<uint32_t, std::string>> latest_pass_changes;
 

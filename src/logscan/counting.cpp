@@ -236,13 +236,14 @@ class Counter {
     for (const Touched& touched : attempt.touched) {
       const Catalogue& catalogue = catalogues_.at(touched.catalogue);
       std::vector<RaisedEntry> entries;
-      for (const auto& change : touched.state.changed) {
-        const std::string_view before = catalogue.image.line(change.first);
+      for (uint32_t at = 0; at < touched.state.changed.size(); ++at) {
+        if (!touched.state.is_changed[at]) continue;
+        const std::string_view before = catalogue.image.line(at);
         RaisedEntry entry;
         entry.name = rdl_entry_name(before);
-        entry.line = catalogue.image.line_number(change.first);
+        entry.line = catalogue.image.line_number(at);
         entry.before = counter_of(before);
-        entry.after = counter_of(change.second);
+        entry.after = counter_of(touched.state.changed[at]);
         entries.push_back(std::move(entry));
       }
       rdl_dry_run_note(catalogue.path, entries);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,13 +56,29 @@ bool file_identity_checked(const std::string& dos_path, std::string* identity);
 // number). On a POSIX host the device and inode; on Windows as file_identity.
 std::string directory_identity(const std::string& dos_dir);
 
-// The hash of a text key. The standard library's own hash of std::string
-// makes a container of up to 20 keys compare the key with each of them
-// instead of hashing it: slow for the long paths the log scan looks up for
-// every transfer.
+// The hash of a text key, eight bytes at a step. The standard library's own
+// hash of std::string makes a container of up to 20 keys compare the key
+// with each of them instead of hashing it, and its byte-wise hash is slow
+// for the long paths the log scan looks up several times for every transfer.
 struct TextHash {
   size_t operator()(const std::string& text) const noexcept {
-    return std::hash<std::string_view>()(text);
+    constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdULL;
+    uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
+    const char* at = text.data();
+    size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
+    }
+    if (left > 0) {
+      uint64_t word = 0;
+      std::memcpy(&word, at, left);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
+    }
+    return static_cast<size_t>(hash ^ (hash >> 29));
   }
 };
 template <typename Value>
@@ -93,6 +110,13 @@ std::string error_text(int err);
 // prefix is empty.
 std::string _strerror(const std::string& prefix);
 std::string format_strerror(const std::string& prefix, const std::string& text, Flavour flavour);
+
+// ---------------------------------------------------------------- memory
+
+// Asks the allocator to keep what the program frees for its next use: a log
+// scan frees and allocates again a part's worth of transfers, and memory
+// given back to the system is cleared anew, page by page, when it returns.
+void keep_freed_memory();
 
 // ---------------------------------------------------------------- time
 

@@ -92,6 +92,7 @@ int tly_main(int argc, char** argv) {
       break;
   }
 
+  platform::keep_freed_memory();
   int areas = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
