@@ -140,16 +140,19 @@ void uti_close_log() {
 
 namespace {
 
-// The local time of the clock's present second, worked out once a second.
-platform::LocalTime local_now_cached() {
+// The head of a log line at the clock's present second, put together once a
+// second; its first character, the level, is set for each line.
+const std::string& line_head_now() {
   static int64_t cached_second = -1;
-  static platform::LocalTime cached;
+  static std::string head;
   const int64_t second = platform::now();
   if (second != cached_second) {
-    cached = platform::local_time(second);
+    const platform::LocalTime t = platform::local_time(second);
+    head.clear();
+    append_line_head(head, ' ', t.day, t.month, t.hour, t.minute, t.second);
     cached_second = second;
   }
-  return cached;
+  return head;
 }
 
 }  // namespace
@@ -163,13 +166,14 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
   // A dry run writes no file, its own log neither: its lines go to the
   // console only.
   if (!flg_dry_run && (path.empty() || path[0] != '0')) {
-    platform::LocalTime t = local_now_cached();
+    const std::string& head = line_head_now();
     if (platform::TextWriter* log = log_file(path)) {
       // One buffer for every line: a log scan writes one per transfer.
       static std::string text;
       text.clear();
       if (!blank_first) {
-        append_line_head(text, level, t.day, t.month, t.hour, t.minute, t.second);
+        text += head;
+        text[0] = level;
         // Written as a text file is: every line feed, also one inside a
         // message, becomes CR LF.
         size_t from = 0;
