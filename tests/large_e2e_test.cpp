@@ -54,6 +54,39 @@ TEST(LargeE2E, FiveThousandAreasCountedMaintainedAndListed) {
   EXPECT_NE(e2e::read_file(bbs.file("FULL.MEC")).find("F"), std::string::npos);
 }
 
+// A log of more transfers than a part holds: each part is read while the
+// one before it is counted. Every transfer counts once, and what the reading
+// of a later part logs comes after what the counting of the part before it
+// logged, as when the parts are read in turn.
+TEST(LargeE2E, LogOfSeveralPartsCountedWholeWithItsLinesInOrder) {
+  generated::Bbs bbs(3, 10, 5, 0);
+  const std::string log = bbs.write_log(2 * 50000 + 123, 0);
+  // A transfer line without a path, in the last part.
+  const std::string unreadable = "+ 28 Dec 23:59:59 BINK Sent-Z:";
+  e2e::write_file(bbs.file("logs/bink.log"), log + e2e::crlf({unreadable}));
+
+  const child::Result result = run_job(bbs, {"-m"});
+  EXPECT_EQ(result.status, 0) << result.output.substr(0, 2000);
+  bbs.check(1, false, "three parts");
+  for (const std::string& text : {result.output, e2e::read_file(bbs.file("TLY.LOG"))}) {
+    const size_t first = text.find("Found 50000 possible download(s)");
+    const size_t second = text.find("Found 50000 possible download(s)", first + 1);
+    const size_t note = text.find("Transfer line could not be read, not counted: " + unreadable);
+    const size_t last = text.find("Found 123 possible download(s)");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(note, std::string::npos);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_LT(second, note);
+    EXPECT_LT(note, last);
+    // The second part's counting logged every one of its transfers before
+    // the note of the third part's reading.
+    EXPECT_NE(text.rfind("Download ", note), std::string::npos);
+    EXPECT_LT(text.rfind("Download ", note), note);
+    EXPECT_EQ(text.find("Download ", note), text.find("Download ", last));
+  }
+}
+
 // A log of 1 GB: mostly session lines, a transfer every 50 lines. The
 // transfers are counted part by part, so memory stays flat however long the
 // log is; the peak is printed.

@@ -28,10 +28,10 @@ Progress::~Progress() {
   if (shown_) platform::status_line("");
 }
 
-void Progress::step(int64_t done, int64_t found) {
+void Progress::advance(int64_t done, int64_t steps, int64_t found) {
   done_ = done;
   found_ += found;
-  ++steps_;
+  steps_ += steps;
   // Only a watched run asks the clock, once a step: a cheap call beside the
   // reading of a line.
   if (!watched_) return;
@@ -59,6 +59,10 @@ std::string Progress::text(int64_t elapsed) const {
 
 void uti_progress(int64_t done, int64_t found) {
   if (g_current != nullptr) g_current->step(done, found);
+}
+
+void uti_progress_advance(int64_t done, int64_t steps, int64_t found) {
+  if (g_current != nullptr) g_current->advance(done, steps, found);
 }
 
 void uti_progress_found() {

@@ -22,7 +22,9 @@ class Progress {
 
   // One more step (a line read, an area done), `done` units of the total so
   // far, `found` more things found.
-  void step(int64_t done, int64_t found = 0);
+  void step(int64_t done, int64_t found = 0) { advance(done, 1, found); }
+  // `steps` steps at once: work done out of sight, now told.
+  void advance(int64_t done, int64_t steps, int64_t found);
   // One more thing found within the current step.
   void step_found();
 
@@ -44,6 +46,7 @@ class Progress {
 // Moves the innermost Progress on, when there is one.
 void uti_progress(int64_t done, int64_t found = 0);
 void uti_progress_found();
+void uti_progress_advance(int64_t done, int64_t steps, int64_t found);
 
 // The size of a file, 0 when unknown: the total of the work of reading it.
 int64_t uti_file_size(const std::string& dos_path);

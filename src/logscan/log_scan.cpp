@@ -1,6 +1,7 @@
 #include "logscan/log_scan.h"
 
 #include <cerrno>
+#include <memory>
 
 #include "common/dry_run.h"
 #include "common/log.h"
@@ -18,16 +19,27 @@
 #include "logscan/snapshot.h"
 #include "platform/platform.h"
 
-int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers, size_t limit, bool* more) {
+namespace {
+
+// The reading of transfers behind rdl_collect_transfers() and
+// rdl_read_part_beside(); `beside` null: it logs, moves the progress on and
+// translates drives as it goes.
+int collect(platform::TextReader& stream, std::string& last_line,
+            std::vector<LogTransfer>& transfers, size_t limit, bool* more,
+            PartReadBeside* beside) {
   int found = 0;
   if (more != nullptr) *more = false;
   bool stamped_read = false;  // a time-stamped line read here, not in the search
   std::string previous;
   std::string_view read;
   bool had_line_end = false;
+  int64_t lines = 0;
   while (stream.read_line_view(&read, &had_line_end)) {
-    uti_progress(stream.position());
+    if (beside == nullptr) {
+      uti_progress(stream.position());
+    } else {
+      ++lines;
+    }
     // A line still being written has no line end yet; it is read, whole, in
     // a later run, because the snapshot stops before it.
     if (!had_line_end) break;
@@ -47,25 +59,58 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
     switch (rdl_parse_transfer(upper, transfer.record)) {
       case ParseResult::kNotTransfer:
         continue;
-      case ParseResult::kUnreadable:
-        uti_log(':', "Transfer line could not be read, not counted: %s", line.c_str());
+      case ParseResult::kUnreadable: {
+        static const char* const kNote = "Transfer line could not be read, not counted: %s";
+        if (beside == nullptr) {
+          uti_log(':', kNote, line.c_str());
+        } else {
+          beside->notes.push_back({':', uti_sprintf(kNote, line.c_str())});
+        }
         continue;
+      }
       case ParseResult::kParsed:
         break;
     }
-    tly_translate_drive(transfer.record.path);
-    if (tly_debug()) uti_log(':', "Download found : %s", transfer.record.path.c_str());
+    if (beside == nullptr) {
+      tly_translate_drive(transfer.record.path);
+      if (tly_debug()) uti_log(':', "Download found : %s", transfer.record.path.c_str());
+    }
     transfer.stamped_before = previous;
     transfer.has_stamped_before = previous_read_here;
     transfers.push_back(std::move(transfer));
-    uti_progress_found();
+    if (beside == nullptr) uti_progress_found();
     ++found;
     if (static_cast<size_t>(found) >= limit) {
       if (more != nullptr) *more = true;
       break;
     }
   }
+  if (beside != nullptr) {
+    beside->position = stream.position();
+    beside->lines = lines;
+    beside->found = found;
+  }
   return found;
+}
+
+}  // namespace
+
+int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
+                          std::vector<LogTransfer>& transfers, size_t limit, bool* more) {
+  return collect(stream, last_line, transfers, limit, more, nullptr);
+}
+
+void rdl_read_part_beside(platform::TextReader& stream, std::string& last_line,
+                          std::vector<LogTransfer>& transfers, size_t limit,
+                          PartReadBeside& part) {
+  part = PartReadBeside();
+  collect(stream, last_line, transfers, limit, &part.more, &part);
+}
+
+void rdl_finish_part_read_beside(std::vector<LogTransfer>& transfers, const PartReadBeside& part) {
+  for (const HeldMessage& note : part.notes) uti_log_to_file(TLY_LOGFILE_V, note.text, note.level);
+  uti_progress_advance(part.position, part.lines, part.found);
+  for (LogTransfer& transfer : transfers) tly_translate_drive(transfer.record.path);
 }
 
 namespace {
@@ -182,14 +227,39 @@ int count_log(const std::string& logfile, platform::TextReader& log, std::string
   bool more = true;
   // One vector for every part: only what is used takes memory, and it stays
   // with the run instead of being given back and taken again for each part.
-  std::vector<LogTransfer> transfers;
+  std::vector<LogTransfer> transfers, next;
   transfers.reserve(kTransfersAtOnce);
-  while (more) {
-    transfers.clear();
-    const int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
+  int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
+  for (;;) {
     uti_log('+', "Found %d possible download(s)", found);
-    if (!count_part(transfers, last_line, snapshot, journal)) return 0;
+    if (!more) break;
+    // The next part is read while this one is counted (but in a debug run,
+    // whose lines of the reading and of the counting come in turn); the
+    // reading holds back what it would log until the counting is done.
+    PartReadBeside part;
+    std::string next_last_line = last_line;
+    next.clear();
+    next.reserve(kTransfersAtOnce);
+    {
+      std::unique_ptr<platform::WorkBeside> reading;
+      if (!tly_debug()) {
+        reading = std::make_unique<platform::WorkBeside>([&] {
+          rdl_read_part_beside(log, next_last_line, next, kTransfersAtOnce, part);
+        });
+      }
+      if (!count_part(transfers, last_line, snapshot, journal)) return 0;
+    }
+    if (tly_debug()) {
+      found = rdl_collect_transfers(log, next_last_line, next, kTransfersAtOnce, &more);
+    } else {
+      rdl_finish_part_read_beside(next, part);
+      found = part.found;
+      more = part.more;
+    }
+    transfers.swap(next);
+    last_line.swap(next_last_line);
   }
+  if (!count_part(transfers, last_line, snapshot, journal)) return 0;
   // What was read before a read error is counted; the rest waits for the
   // next run, and the error stops the counting as any other failure does.
   if (!log.ok()) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -136,6 +137,18 @@ class PosixDisk : public Disk {
 #else
     (void)handle;
 #endif
+  }
+
+  std::function<void()> start_beside(const std::function<void()>& work) override {
+    std::shared_ptr<std::thread> thread;
+    try {
+      thread = std::make_shared<std::thread>(work);
+    } catch (const std::system_error&) {
+      return Disk::start_beside(work);  // no thread: the same work, at once
+    }
+    return [thread] {
+      if (thread->joinable()) thread->join();
+    };
   }
 
   void flush_each(const std::vector<int>& handles, std::vector<int>* errors) override {

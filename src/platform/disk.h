@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ class Disk {
   // hint: nothing is durable by it, and a host without such a call does
   // nothing.
   virtual void start_writeback(int handle) { (void)handle; }
+  // Starts `work`, which reads through this disk, beside the caller and
+  // returns what waits for its end. This one runs it at once, so that the
+  // order of the operations stays fixed; a host with threads may run it on
+  // one of its own.
+  virtual std::function<void()> start_beside(const std::function<void()>& work) {
+    work();
+    return [] {};
+  }
 };
 
 // The disk in use.

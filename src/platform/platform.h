@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,6 +111,25 @@ std::string error_text(int err);
 // prefix is empty.
 std::string _strerror(const std::string& prefix);
 std::string format_strerror(const std::string& prefix, const std::string& text, Flavour flavour);
+
+// ---------------------------------------------------------------- work beside
+
+// Work done beside the caller until wait() or the end of the object's life:
+// `work` reads through the disk and touches nothing the caller uses meanwhile.
+// The host's own disk of a POSIX host runs it on a thread of its own; other
+// disks (Windows, the test disks) run it at once, in the constructor, so
+// that the order of their operations stays fixed.
+class WorkBeside {
+ public:
+  explicit WorkBeside(const std::function<void()>& work);
+  ~WorkBeside() { wait(); }
+  WorkBeside(const WorkBeside&) = delete;
+  WorkBeside& operator=(const WorkBeside&) = delete;
+  void wait();
+
+ private:
+  std::function<void()> wait_;
+};
 
 // ---------------------------------------------------------------- memory
 
