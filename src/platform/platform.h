@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -228,7 +229,18 @@ class OutputBuffer {
  public:
   // With `checksum`, every byte written out is added to it.
   void start(int handle, Checksum* checksum = nullptr);
-  bool write(std::string_view bytes);
+  bool write(std::string_view bytes) {
+    // A small piece with room in the block, the common case, is only
+    // copied: writers call this for every line and every line end.
+    if (bytes.size() < kGatheredPiece && used_ + bytes.size() < kBlockSize && block_ &&
+        error_ == 0 && handle_ >= 0) {
+      std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      length_ += static_cast<int64_t>(bytes.size());
+      return true;
+    }
+    return write_otherwise(bytes);
+  }
   // Writes out what is held; false (error number set) once anything failed.
   bool drain();
   // drain(), and the block's memory given back: a batch keeps hundreds of
@@ -242,9 +254,16 @@ class OutputBuffer {
   int64_t length() const { return length_; }
 
  private:
+  // Pieces below this size are gathered into blocks of kBlockSize; a larger
+  // one goes out as it is rather than through a copy.
+  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kGatheredPiece = 8 * 1024;
+  bool write_otherwise(std::string_view bytes);
+
   int handle_ = -1;
   Checksum* checksum_ = nullptr;
-  std::string held_;
+  std::unique_ptr<char[]> block_;  // taken at the first write
+  size_t used_ = 0;                // bytes held in block_
   int error_ = 0;
   int64_t length_ = 0;
 };

@@ -103,14 +103,23 @@ void upd_report_not_rewritten(const std::string& filesbbs) {
 }
 
 std::string upd_rewrite_line(std::string line, int& files) {
-  uti_kill_chars(line);
-  if (!uti_is_file(line)) return line;
-  std::string name, option, counter, rest;
-  uti_split_line(line, name, option, counter, rest);
+  std::string rewritten;
+  upd_rewrite_line_into(line, rewritten, files);
+  return rewritten;
+}
+
+void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& files) {
+  rewritten.assign(line.data(), line.size());
+  uti_kill_chars(rewritten);
+  if (!uti_is_file(rewritten)) return;
+  // The parts of an entry, their room kept from line to line: a catalogue
+  // has thousands.
+  static std::string name, option, counter, rest;
+  uti_split_line(rewritten, name, option, counter, rest);
   uti_update_counter(counter, 0);
   uti_strupr(name);
   ++files;
-  return uti_compose_entry(name, option, counter, rest);
+  uti_compose_entry_into(rewritten, name, option, counter, rest);
 }
 
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
@@ -152,10 +161,11 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
 
   // Every line, the last one also without its line end, is written whole
   // with CR LF: as read to the backup, rewritten to the new catalogue.
-  std::string line;
-  while (catalogue.read_line(line)) {
+  std::string_view line;
+  std::string rewritten;
+  while (catalogue.read_line_view(&line)) {
     backup.write_line(line);
-    const std::string rewritten = upd_rewrite_line(std::move(line), files);
+    upd_rewrite_line_into(line, rewritten, files);
     new_catalogue.write_line(rewritten);
     replacement.write_line(rewritten);
   }
