@@ -2,10 +2,24 @@
 // disk; the first failure sticks.
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/disk.h"
 
 namespace platform {
+namespace {
+
+// Blocks that writers gave back, for the next ones: a batch writes hundreds
+// of files, each through a block of its own, and a new block is cleared
+// first. Writers are used on the program's own thread only.
+std::vector<std::unique_ptr<char[]>>& spare_blocks() {
+  static std::vector<std::unique_ptr<char[]>> blocks;
+  return blocks;
+}
+constexpr size_t kMostSpareBlocks = 8;
+
+}  // namespace
 
 void OutputBuffer::start(int handle, Checksum* checksum) {
   handle_ = handle;
@@ -26,7 +40,14 @@ bool OutputBuffer::write_otherwise(std::string_view bytes) {
     errno = error_;
     return false;
   }
-  if (!block_) block_ = std::make_unique<char[]>(kBlockSize);
+  if (!block_) {
+    if (spare_blocks().empty()) {
+      block_ = std::make_unique<char[]>(kBlockSize);
+    } else {
+      block_ = std::move(spare_blocks().back());
+      spare_blocks().pop_back();
+    }
+  }
   length_ += static_cast<int64_t>(bytes.size());
   if (bytes.size() < kGatheredPiece && used_ + bytes.size() < kBlockSize) {
     std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
@@ -47,6 +68,7 @@ bool OutputBuffer::write_otherwise(std::string_view bytes) {
 
 bool OutputBuffer::release() {
   const bool ok = drain();
+  if (block_ && spare_blocks().size() < kMostSpareBlocks) spare_blocks().push_back(std::move(block_));
   block_.reset();
   return ok;
 }

@@ -243,8 +243,8 @@ class OutputBuffer {
   }
   // Writes out what is held; false (error number set) once anything failed.
   bool drain();
-  // drain(), and the block's memory given back: a batch keeps hundreds of
-  // files open until it commits.
+  // drain(), and the block given back for the next writer: a batch keeps
+  // hundreds of files open until it commits.
   bool release();
   // Ends with `err` (or EIO) as the failure.
   void fail(int err);
@@ -309,6 +309,10 @@ class TextWriter {
   bool close();
 
  private:
+  // close(); `give_back` hands the block on to the next writer (not at the
+  // program's end, when the writers still open are destroyed last).
+  bool finish(bool give_back);
+
   OutputBuffer out_;
   bool ok_ = true;
   int error_ = 0;

@@ -7,7 +7,7 @@
 namespace platform {
 
 TextWriter::~TextWriter() {
-  close();
+  finish(false);
 }
 
 bool TextWriter::open(const std::string& dos_path, Mode mode) {
@@ -48,8 +48,12 @@ bool TextWriter::flush() {
 }
 
 bool TextWriter::close() {
+  return finish(true);
+}
+
+bool TextWriter::finish(bool give_back) {
   if (out_.handle() >= 0) {
-    const bool drained = out_.drain();
+    const bool drained = give_back ? out_.release() : out_.drain();
     if (!drained && ok_) {
       ok_ = false;
       error_ = out_.error();
