@@ -1,6 +1,8 @@
 #include "logscan/catalogue_pass.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <unordered_set>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -11,11 +13,26 @@
 
 namespace {
 
+std::string_view entry_name_as_written(std::string_view line) {
+  if (line.empty() || line[0] == ' ' || line[0] == '-') return std::string_view();
+  return line.substr(0, line.find(' '));
+}
+
 void entry_name_into(std::string_view line, std::string& name) {
-  name.clear();
-  if (line.empty() || line[0] == ' ' || line[0] == '-') return;
-  name.assign(line.substr(0, line.find(' ')));
+  name.assign(entry_name_as_written(line));
   uti_strupr(name);
+}
+
+// The hash of a name as upper-cased, taken without upper-casing a copy:
+// most lines of a catalogue name no file that a transfer asks for, and this
+// passes them over.
+uint64_t upper_case_hash(std::string_view name) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (char c : name) {
+    c = static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 'a' - 'A' : 0));
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  }
+  return hash;
 }
 
 }  // namespace
@@ -39,6 +56,8 @@ bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
   TextSource file;
   if (!file.open(path)) return false;
   if (status.size > 0) image.text.reserve(static_cast<size_t>(status.size) + 4096);
+  std::unordered_set<uint64_t> wanted;
+  for (const std::string& name : names) wanted.insert(upper_case_hash(name));
   std::string_view line;
   std::string name;
   uint32_t number = 0;
@@ -47,6 +66,7 @@ bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
     const size_t start = image.text.size();
     image.text.append(line.data(), line.size());
     image.text += "\r\n";
+    if (wanted.count(upper_case_hash(entry_name_as_written(line))) == 0) continue;
     entry_name_into(line, name);
     if (names.count(name) == 0) continue;
     image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
