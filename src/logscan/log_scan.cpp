@@ -25,8 +25,7 @@ namespace {
 // rdl_read_part_beside(); `beside` null: it logs, moves the progress on and
 // translates drives as it goes.
 int collect(platform::TextReader& stream, std::string& last_line,
-            std::vector<LogTransfer>& transfers, size_t limit, bool* more,
-            PartReadBeside* beside) {
+            std::vector<LogTransfer>& transfers, size_t limit, bool* more, PartReadBeside* beside) {
   int found = 0;
   if (more != nullptr) *more = false;
   bool stamped_read = false;  // a time-stamped line read here, not in the search
@@ -101,8 +100,7 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
 }
 
 void rdl_read_part_beside(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers, size_t limit,
-                          PartReadBeside& part) {
+                          std::vector<LogTransfer>& transfers, size_t limit, PartReadBeside& part) {
   part = PartReadBeside();
   collect(stream, last_line, transfers, limit, &part.more, &part);
 }
@@ -243,9 +241,8 @@ int count_log(const std::string& logfile, platform::TextReader& log, std::string
     {
       std::unique_ptr<platform::WorkBeside> reading;
       if (!tly_debug()) {
-        reading = std::make_unique<platform::WorkBeside>([&] {
-          rdl_read_part_beside(log, next_last_line, next, kTransfersAtOnce, part);
-        });
+        reading = std::make_unique<platform::WorkBeside>(
+            [&] { rdl_read_part_beside(log, next_last_line, next, kTransfersAtOnce, part); });
       }
       if (!count_part(transfers, last_line, snapshot, journal)) return 0;
     }

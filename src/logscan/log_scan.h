@@ -35,8 +35,7 @@ struct PartReadBeside {
 };
 // rdl_collect_transfers() that touches nothing but its arguments.
 void rdl_read_part_beside(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers, size_t limit,
-                          PartReadBeside& part);
+                          std::vector<LogTransfer>& transfers, size_t limit, PartReadBeside& part);
 void rdl_finish_part_read_beside(std::vector<LogTransfer>& transfers, const PartReadBeside& part);
 
 // The transfers counted and committed together: a log of any size is read

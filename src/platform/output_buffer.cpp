@@ -68,7 +68,8 @@ bool OutputBuffer::write_otherwise(std::string_view bytes) {
 
 bool OutputBuffer::release() {
   const bool ok = drain();
-  if (block_ && spare_blocks().size() < kMostSpareBlocks) spare_blocks().push_back(std::move(block_));
+  if (block_ && spare_blocks().size() < kMostSpareBlocks)
+    spare_blocks().push_back(std::move(block_));
   block_.reset();
   return ok;
 }
