@@ -221,10 +221,11 @@ namespace {
 int count_log(const std::string& logfile, platform::TextReader& log, std::string& last_line,
               const std::string& snapshot, const std::string& journal) {
   // A log of any size: its transfers are counted part by part, each part
-  // with its own snapshot, so memory holds one part only.
+  // with its own snapshot, so memory holds two parts at most (the one
+  // counted and the next one, read meanwhile).
   bool more = true;
-  // One vector for every part: only what is used takes memory, and it stays
-  // with the run instead of being given back and taken again for each part.
+  // Two vectors for all parts, swapped: their room stays with the run
+  // instead of being given back and taken again for each part.
   std::vector<LogTransfer> transfers, next;
   transfers.reserve(kTransfersAtOnce);
   int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
