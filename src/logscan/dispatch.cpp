@@ -66,13 +66,19 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
   std::vector<DispatchedTransfer> decisions(transfers.size());
   platform::TextMap<bool> known_catalogues;
   platform::TextMap<FoundArea> found_by_folder;
+  // The pieces of each path, in room kept from transfer to transfer.
+  std::string file_name, ext, folder;
   for (size_t at = 0; at < transfers.size(); ++at) {
     dl_found_rec& record = transfers[at].record;
     DispatchedTransfer& decision = decisions[at];
     decision.ticed = accompanied_by_tic(transfers, at);
-    const std::string file_name = record.path.substr(platform::file_name_start(record.path));
+    file_name.assign(record.path, platform::file_name_start(record.path), std::string::npos);
     const size_t dot = file_name.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : file_name.substr(dot);
+    if (dot == std::string::npos) {
+      ext.clear();
+    } else {
+      ext.assign(file_name, dot, std::string::npos);
+    }
 
     if (rdl_is_ignored_extension(ext)) {
       decision.passed_over = PassedOver::kMailFile;
@@ -90,7 +96,7 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
     // folder in this dispatch: the log names the same few folders over and
     // over. One found by the file index (by the file's name) or none found
     // is not kept.
-    const std::string folder = record.path.substr(0, record.path.size() - file_name.size());
+    folder.assign(record.path, 0, record.path.size() - file_name.size());
     int found = 1;
     const FoundArea* lookup = nullptr;
     FoundArea not_kept;
@@ -139,7 +145,8 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
     }
     record.filesbbs = filesbbs;
     record.area = lookup->area;
-    record.path = areapath + file_name;
+    record.path.assign(areapath);
+    record.path += file_name;
     decision.counts = true;
   }
   return decisions;
