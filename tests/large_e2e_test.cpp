@@ -143,8 +143,9 @@ TEST(LargeE2E, GigabyteLogReadWithFlatMemory) {
       EXPECT_EQ(it->second, e.count + sent[e.name]) << e.name;
     }
   }
-  // A part holds at most kTransfersAtOnce transfers, whatever the log's size
-  // (about 60 MB at the peak; holding all 350,000 transfers took 200 MB).
+  // A part holds at most kTransfersAtOnce transfers, whatever the log's size,
+  // and two parts are in memory at most (about 55 MB at the peak; holding all
+  // 350,000 transfers took 200 MB).
   // The sanitizers' own memory would blur the measure.
 #ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(result.max_rss_kb, 128 * 1024);
