@@ -229,6 +229,7 @@ int count_log(const std::string& logfile, platform::TextReader& log, std::string
   std::vector<LogTransfer> transfers, next;
   transfers.reserve(kTransfersAtOnce);
   int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
+  const bool read_beside = !tly_debug();
   for (;;) {
     uti_log('+', "Found %d possible download(s)", found);
     if (!more) break;
@@ -241,18 +242,18 @@ int count_log(const std::string& logfile, platform::TextReader& log, std::string
     next.reserve(kTransfersAtOnce);
     {
       std::unique_ptr<platform::WorkBeside> reading;
-      if (!tly_debug()) {
+      if (read_beside) {
         reading = std::make_unique<platform::WorkBeside>(
             [&] { rdl_read_part_beside(log, next_last_line, next, kTransfersAtOnce, part); });
       }
       if (!count_part(transfers, last_line, snapshot, journal)) return 0;
     }
-    if (tly_debug()) {
-      found = rdl_collect_transfers(log, next_last_line, next, kTransfersAtOnce, &more);
-    } else {
+    if (read_beside) {
       rdl_finish_part_read_beside(next, part);
       found = part.found;
       more = part.more;
+    } else {
+      found = rdl_collect_transfers(log, next_last_line, next, kTransfersAtOnce, &more);
     }
     transfers.swap(next);
     last_line.swap(next_last_line);

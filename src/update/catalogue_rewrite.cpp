@@ -65,9 +65,10 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
     report_open_failure(filesbbs);
     return 0;
   }
-  std::string text, line;
+  std::string text, line, rewritten;
   while (catalogue.read_line(line)) {
-    text += upd_rewrite_line(std::move(line), files);
+    upd_rewrite_line_into(line, rewritten, files);
+    text += rewritten;
     text += "\r\n";
   }
   if (!catalogue.ok()) {
@@ -102,7 +103,7 @@ void upd_report_not_rewritten(const std::string& filesbbs) {
   uti_log('-', "File %s not rewritten, its old content is kept", filesbbs.c_str());
 }
 
-std::string upd_rewrite_line(std::string line, int& files) {
+std::string upd_rewrite_line(std::string_view line, int& files) {
   std::string rewritten;
   upd_rewrite_line_into(line, rewritten, files);
   return rewritten;

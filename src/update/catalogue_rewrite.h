@@ -27,6 +27,6 @@ void uti_kill_chars(std::string& line);
 
 // One catalogue line as the rewrite leaves it (cleaned, and an entry line
 // composed anew with its counter field); `files` is raised for an entry line.
-std::string upd_rewrite_line(std::string line, int& files);
+std::string upd_rewrite_line(std::string_view line, int& files);
 // The same into `rewritten`, whose room is used again from line to line.
 void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& files);
