@@ -63,10 +63,6 @@ void append_two_digits(std::string& text, int value) {
   text.append(digits, 2);
 }
 
-}  // namespace
-
-namespace {
-
 // "%c %02d %3s %02d:%02d:%02d TLY  ", the head of every line of the log.
 void append_line_head(std::string& line, char level, int day, int month, int hour, int minute,
                       int second) {

@@ -5,9 +5,7 @@
 #include "platform/platform.h"
 
 void uti_strupr(std::string& text) {
-  // Written without a branch, so that the compiler can do many at once: the
-  // log scan upper-cases every transfer line.
-  for (char& c : text) c = static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 'a' - 'A' : 0));
+  for (char& c : text) c = uti_upper(c);
 }
 
 void uti_dellblank(std::string& text) {

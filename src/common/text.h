@@ -9,6 +9,11 @@ namespace platform {
 class TextReader;
 }
 
+// One character as uti_strupr() leaves it; without a branch, so that the
+// compiler can do many at once.
+inline char uti_upper(char c) {
+  return static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 'a' - 'A' : 0));
+}
 void uti_strupr(std::string& text);
 void uti_dellblank(std::string& text);
 void uti_delrblank(std::string& text);

@@ -28,10 +28,8 @@ void entry_name_into(std::string_view line, std::string& name) {
 // passes them over.
 uint64_t upper_case_hash(std::string_view name) {
   uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : name) {
-    c = static_cast<char>(c - ((c >= 'a' && c <= 'z') ? 'a' - 'A' : 0));
-    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-  }
+  for (const char c : name)
+    hash = (hash ^ static_cast<unsigned char>(uti_upper(c))) * 0x100000001b3ULL;
   return hash;
 }
 

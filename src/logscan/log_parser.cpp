@@ -76,9 +76,7 @@ bool text_at(const std::string& line, size_t position, std::string_view text) {
   const size_t length = text.size();
   if (line.size() < position || line.size() - position < length) return false;
   for (size_t i = 0; i < length; ++i) {
-    char c = line[position + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != text[i]) return false;
+    if (uti_upper(line[position + i]) != text[i]) return false;
   }
   return true;
 }
