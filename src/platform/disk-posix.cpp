@@ -3,11 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#endif
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -60,6 +65,76 @@ void side_by_side(size_t count, const std::function<void(size_t)>& job) {
   }
   work();
   for (std::thread& helper : helpers) helper.join();
+}
+
+#ifdef __linux__
+// syncfs reports the write errors of the file system's files only from
+// Linux 5.8 on; before, it could report success over a lost write.
+bool whole_flush_reports_errors() {
+  static const bool reports = [] {
+    struct utsname host;
+    int major = 0;
+    int minor = 0;
+    if (::uname(&host) != 0 || std::sscanf(host.release, "%d.%d", &major, &minor) != 2)
+      return false;
+    return major > 5 || (major == 5 && minor >= 8);
+  }();
+  return reports;
+}
+
+// The local file systems whose syncfs writes every dirty file and commits
+// their journal with a cache flush of the disk, folders' changes included.
+// A network or FUSE file system may pass it over: its files are flushed one
+// by one.
+bool whole_flush_is_durable(int handle) {
+  struct statfs fs;
+  if (::fstatfs(handle, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+      return true;
+    default:
+      return false;
+  }
+}
+#endif
+
+// Many files of one file system are put on the disk by one flush of the
+// whole file system (syncfs) where that is as durable as flushing each:
+// each file's own flush makes the file system commit its journal once per
+// file. The indexes of the handles left to flush one by one come back: the
+// valid ones of a file system with few of them, of one whose flush is not
+// known to be durable or failed (their own flushes tell which failed), and
+// all of them on other hosts.
+std::vector<size_t> flush_file_systems(const std::vector<int>& handles) {
+  std::vector<size_t> left;
+  for (size_t at = 0; at < handles.size(); ++at)
+    if (handles[at] >= 0) left.push_back(at);
+#ifdef __linux__
+  constexpr size_t kFewestForWholeFlush = 8;
+  if (left.size() < kFewestForWholeFlush || !whole_flush_reports_errors()) return left;
+  std::vector<std::pair<dev_t, size_t>> by_device;
+  for (size_t at : left) {
+    struct stat st;
+    if (::fstat(handles[at], &st) != 0) return left;
+    by_device.emplace_back(st.st_dev, at);
+  }
+  std::stable_sort(by_device.begin(), by_device.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  left.clear();
+  for (size_t first = 0; first < by_device.size();) {
+    size_t end = first;
+    while (end < by_device.size() && by_device[end].first == by_device[first].first) ++end;
+    const int one = handles[by_device[first].second];
+    const bool flushed =
+        end - first >= kFewestForWholeFlush && whole_flush_is_durable(one) && ::syncfs(one) == 0;
+    if (!flushed)
+      for (size_t at = first; at < end; ++at) left.push_back(by_device[at].second);
+    first = end;
+  }
+#endif
+  return left;
 }
 
 class PosixDisk : public Disk {
@@ -153,16 +228,25 @@ class PosixDisk : public Disk {
 
   void flush_each(const std::vector<int>& handles, std::vector<int>* errors) override {
     errors->assign(handles.size(), 0);
-    side_by_side(handles.size(), [&](size_t at) {
-      if (::fsync(handles[at]) != 0) (*errors)[at] = errno;
+    std::vector<size_t> left = flush_file_systems(handles);
+    side_by_side(left.size(), [&](size_t at) {
+      if (::fsync(handles[left[at]]) != 0) (*errors)[left[at]] = errno;
     });
   }
 
   void flush_each_folder(const std::vector<std::string>& dirs, std::vector<int>* errors) override {
     errors->assign(dirs.size(), 0);
-    side_by_side(dirs.size(), [&](size_t at) {
-      if (!PosixDisk::flush_folder(dirs[at])) (*errors)[at] = errno;
+    std::vector<int> handles(dirs.size(), -1);
+    for (size_t at = 0; at < dirs.size(); ++at) {
+      handles[at] = ::open(dirs[at].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (handles[at] < 0) (*errors)[at] = errno;
+    }
+    std::vector<size_t> left = flush_file_systems(handles);
+    side_by_side(left.size(), [&](size_t at) {
+      if (::fsync(handles[left[at]]) != 0) (*errors)[left[at]] = errno;
     });
+    for (int handle : handles)
+      if (handle >= 0) ::close(handle);
   }
 
   bool rename(const std::string& from, const std::string& to) override {

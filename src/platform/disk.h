@@ -56,8 +56,9 @@ class Disk {
   virtual bool list(const std::string& dir, std::vector<std::string>* names) = 0;
   // flush() of each file and flush_folder() of each folder, the error
   // number of each (0 when it succeeded) in `errors`. A host may do them
-  // side by side: a disk takes many requests at once far faster than one
-  // after another. These do them in turn.
+  // side by side, or flush a whole file system at once: a disk takes many
+  // requests at once far faster than one after another. These do them in
+  // turn.
   virtual void flush_each(const std::vector<int>& handles, std::vector<int>* errors);
   virtual void flush_each_folder(const std::vector<std::string>& dirs, std::vector<int>* errors);
   // Asks the host to start writing the file's content out now, so that a
