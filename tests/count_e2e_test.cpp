@@ -403,7 +403,7 @@ TEST(CountFailureE2E, FileSizeLimitBelowACatalogueLeavesItWholeAndCountsTheRestL
   EXPECT_EQ(bbs.read("logs/MAX.SNP"), kMissing);
   const std::vector<std::string> log = bbs.log();
   EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-            (std::vector<std::string>{"- F:\\LISTS\\GAMESFILES.NEW: File too large", "",
+            (std::vector<std::string>{"- F:\\LISTS\\GAMESFILES.SAV: File too large", "",
                                       "- Error accessing File F:\\LISTS\\GAMES.BBS",
                                       "+ Processing complete"}));
 

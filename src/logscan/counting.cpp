@@ -188,8 +188,8 @@ class Counter {
     for (size_t t = from; t < to; ++t) platform::file_unlink(attempt.touched[t].new_path);
   }
 
-  // Writes the new file of every touched catalogue and makes its backup and
-  // its replacement ready in the batch; nothing is replaced yet. A failure
+  // Makes the new file of every touched catalogue and its backup and its
+  // replacement ready in the batch; nothing is replaced yet. A failure
   // takes this attempt's files out of the batch again.
   bool prepare(Attempt& attempt, size_t& limit) {
     if (flg_dry_run) {
@@ -207,12 +207,12 @@ class Counter {
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
+      // The new file is made beside the catalogue (one that cannot be made
+      // there is reported); the new content itself goes through the
+      // replacement, so the new file stays empty until it is deleted.
       platform::TextWriter file;
-      bool ok = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
-      const bool created = ok;
-      ok = ok && rdl_write_catalogue(touched.state, writing_to(file));
-      ok = file.close() && ok;
-      if (!ok) return fail(t, touched.new_path, created);
+      const bool created = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
+      if (!(file.close() && created)) return fail(t, touched.new_path, created);
       if (touched.writes_backup) {
         platform::FileReplacer* backup = batch_.begin(touched.backup_path);
         if (backup == nullptr) return fail(t, touched.backup_path, true);

@@ -131,6 +131,9 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     report_open_failure(filesbbs);
     return 0;
   }
+  // The new file is made beside the catalogue (one that cannot be made
+  // there is reported); the new content itself goes through the
+  // replacement, so the new file stays empty until it is deleted.
   platform::TextWriter new_catalogue;
   if (!new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
     report_open_failure(filesnew);
@@ -167,7 +170,6 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   while (catalogue.read_line_view(&line)) {
     backup.write_line(line);
     upd_rewrite_line_into(line, rewritten, files);
-    new_catalogue.write_line(rewritten);
     replacement.write_line(rewritten);
   }
   // A read error must not pass for the end of the catalogue.
