@@ -59,50 +59,57 @@ void append_number(std::string& text, int value, int width, bool zero_padded) {
 
 }  // namespace
 
-int uti_is_file(const std::string& line) {
+int uti_is_file(std::string_view line) {
   return !line.empty() && line[0] != ' ' && line[0] != '-' ? 1 : 0;
 }
 
-void uti_split_line(const std::string& line, std::string& name, std::string& option,
-                    std::string& counter, std::string& rest) {
-  name.clear();
-  option.clear();
-  counter.clear();
-  rest.clear();
+EntryParts uti_entry_parts(std::string_view line) {
+  EntryParts parts;
   if (!line.empty() && (line[0] == ' ' || line[0] == '-')) {
-    rest = line;
-    return;
+    parts.rest = line;
+    return parts;
   }
-  size_t blank = line.find(' ');
-  if (blank == std::string::npos) {
-    name = line;
-    return;
+  const size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) {
+    parts.name = line;
+    return parts;
   }
-  name.assign(line, 0, blank);
+  parts.name = line.substr(0, blank);
   size_t at = skip_blanks(line, blank);
 
   if (at < line.size() && line[at] == '/') {
     size_t end = line.find(' ', at);
-    if (end == std::string::npos) end = line.size();
-    option.assign(line, at, end - at);
-    option += ' ';
+    if (end == std::string_view::npos) end = line.size();
+    parts.option = line.substr(at, end - at);
     at = skip_blanks(line, end);
   }
 
   if (at < line.size() && line[at] == tly_left_tly()) {
     // The right delimiter is searched from the character after the left one,
     // so that equal delimiters (e.g. "|5|") still enclose the counter.
-    size_t right = line.find(tly_rght_tly(), at + 1);
-    size_t end = right == std::string::npos ? line.size() : right;
-    const std::string_view text = std::string_view(line).substr(at + 1, end - at - 1);
+    const size_t right = line.find(tly_rght_tly(), at + 1);
+    const size_t end = right == std::string_view::npos ? line.size() : right;
+    const std::string_view text = line.substr(at + 1, end - at - 1);
     if (is_counter_text(text)) {
-      counter.assign(text.data(), text.size());
-      counter += ' ';
-      at = right == std::string::npos ? end : skip_blanks(line, right + 1);
+      parts.counter = text;
+      parts.has_counter = true;
+      at = right == std::string_view::npos ? end : skip_blanks(line, right + 1);
     }
   }
 
-  rest.assign(line, std::min(at, line.size()), std::string::npos);
+  parts.rest = line.substr(std::min(at, line.size()));
+  return parts;
+}
+
+void uti_split_line(const std::string& line, std::string& name, std::string& option,
+                    std::string& counter, std::string& rest) {
+  const EntryParts parts = uti_entry_parts(line);
+  name.assign(parts.name);
+  option.assign(parts.option);
+  if (!parts.option.empty()) option += ' ';
+  counter.assign(parts.counter);
+  if (parts.has_counter) counter += ' ';
+  rest.assign(parts.rest);
 }
 
 void uti_update_counter(std::string& counter, int raise) {

@@ -4,9 +4,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // 1 for an entry line (not empty, first character neither blank nor '-').
-int uti_is_file(const std::string& line);
+int uti_is_file(std::string_view line);
+
+// The four parts of a line, as views into it: the option and the counter
+// text without the blank that uti_split_line gives them.
+struct EntryParts {
+  std::string_view name, option, counter, rest;
+  bool has_counter = false;  // a counter field, even one with nothing in it
+};
+EntryParts uti_entry_parts(std::string_view line);
 
 // Splits a line into its four parts (all emptied first). The option and the
 // counter text get one trailing blank. Parts of any length are kept whole.

@@ -61,7 +61,7 @@ std::string uti_itoa(long long n) {
   return std::to_string(n);
 }
 
-int32_t uti_atoi(const std::string& text) {
+int32_t uti_atoi(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;

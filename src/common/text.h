@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 class TextReader;
@@ -38,4 +39,4 @@ std::string uti_itoa(long long n);
 // A text read as a signed decimal integer: leading white space skipped, an
 // optional sign, digits up to the first other character; no digits gives 0.
 // Values beyond the 32-bit range are held at its ends.
-int32_t uti_atoi(const std::string& text);
+int32_t uti_atoi(std::string_view text);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -28,8 +29,8 @@ struct Count_Source {
   const Recent_Downloads* recent = nullptr;
   int64_t downloads = 0;
 
-  int32_t count(const std::string& name, const std::string& area, int32_t counter) {
-    const int32_t n = recent != nullptr ? recent->count(name, area) : counter;
+  int32_t count(std::string_view name, const std::string& area, int32_t counter) {
+    const int32_t n = recent != nullptr ? recent->count(std::string(name), area) : counter;
     downloads += n;
     return n;
   }
@@ -103,16 +104,29 @@ bool read_files(const area_rec& area, int32_t& files, int excluded) {
     return false;
   }
 
-  // Kept across lines so that their room is reused.
-  std::string line, name, option, counter, rest;
-  while (reader.read_line(line)) {
+  // Most files enter neither table: their name and description are copied
+  // out of the line only for one that does. Kept across lines so that their
+  // room is reused.
+  std::string_view line;
+  std::string name, rest;
+  int64_t filtered_bar = tly_table_bar(dl_rec);
+  int64_t full_bar = tly_table_bar(dl_rec_full);
+  auto offer = [&](const EntryParts& parts, int32_t count, std::vector<dl_entry>& table,
+                   int64_t& bar) {
+    if (count <= bar) return;
+    name.assign(parts.name);
+    rest.assign(parts.rest);
+    check_for_top(name, count, rest, table, area.name);
+    bar = tly_table_bar(table);
+  };
+  while (reader.read_line_view(&line)) {
     if (!uti_is_file(line)) continue;
-    uti_split_line(line, name, option, counter, rest);
-    const int32_t count = uti_atoi(counter);
+    const EntryParts parts = uti_entry_parts(line);
+    const int32_t count = uti_atoi(parts.counter);
     GI_Downloads += count;
-    const int32_t filtered_count = filtered_source.count(name, area.name, count);
-    if (!excluded) check_for_top(name, filtered_count, rest, dl_rec, area.name);
-    check_for_top(name, full_source.count(name, area.name, count), rest, dl_rec_full, area.name);
+    const int32_t filtered_count = filtered_source.count(parts.name, area.name, count);
+    if (!excluded) offer(parts, filtered_count, dl_rec, filtered_bar);
+    offer(parts, full_source.count(parts.name, area.name, count), dl_rec_full, full_bar);
     if (files < std::numeric_limits<int32_t>::max()) ++files;
   }
   if (reader.ok()) return true;

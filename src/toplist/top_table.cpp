@@ -1,6 +1,7 @@
 #include "toplist/top_table.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/text.h"
 #include "tokens/escape.h"
@@ -41,13 +42,17 @@ std::string tly_prepare_description(const std::string& description, int32_t& bra
   return desc;
 }
 
-void check_for_top(const std::string& name, int32_t count, const std::string& description,
-                   std::vector<dl_entry>& table, const std::string& area) {
+int64_t tly_table_bar(const std::vector<dl_entry>& table) {
   const int64_t last = last_position(table);
-  if (last < 1) return;
   // Counts never rise down the table: a file that does not beat the last
   // position beats none.
-  if (count <= table[static_cast<size_t>(last)].count) return;
+  return last >= 1 ? table[static_cast<size_t>(last)].count : INT64_MAX;
+}
+
+void check_for_top(const std::string& name, int32_t count, const std::string& description,
+                   std::vector<dl_entry>& table, const std::string& area) {
+  if (count <= tly_table_bar(table)) return;
+  const int64_t last = last_position(table);
   int64_t p = 1;
   while (table[static_cast<size_t>(p)].count >= count) ++p;
 

@@ -8,6 +8,10 @@
 
 #include "config/config.h"
 
+// The count that a file must beat to be taken by the table: the count at
+// its last position (beyond any count when the table holds no position).
+int64_t tly_table_bar(const std::vector<dl_entry>& table);
+
 // Offers one file of the area `area` to one table; taken only when it beats
 // a listed count.
 void check_for_top(const std::string& name, int32_t count, const std::string& description,
