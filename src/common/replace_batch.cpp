@@ -117,16 +117,40 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
   return true;
 }
 
-// Moves every temporary file marked present, the first one last; false when
-// one could not be moved (reported).
+// Moves every temporary file marked present, the first one last (the
+// others side by side); false when one could not be moved (reported).
 bool move_all(const std::vector<Move>& moves, const std::vector<bool>& present) {
-  bool ok = true;
-  for (size_t at = moves.size(); at-- > 0;) {
+  std::vector<size_t> order;  // the last one first
+  std::vector<std::pair<std::string, std::string>> others;
+  for (size_t at = moves.size(); at-- > 1;) {
     if (!present[at]) continue;
-    if (!platform::move_prepared_file(moves[at].temp, moves[at].target)) {
-      uti_perror(platform::_strerror(moves[at].target));
-      ok = false;
-    }
+    order.push_back(at);
+    others.emplace_back(moves[at].temp, moves[at].target);
+  }
+  auto move_one = [](const Move& move) {
+    if (platform::move_prepared_file(move.temp, move.target)) return 0;
+    const int err = platform::last_error();
+    return err != 0 ? err : EIO;
+  };
+  // Moves onto one target must keep their order.
+  std::set<std::string> targets;
+  for (const auto& move : others) targets.insert(move.second);
+  std::vector<int> errors;
+  if (targets.size() == others.size()) {
+    platform::move_prepared_files(others, &errors);
+  } else {
+    for (size_t at : order) errors.push_back(move_one(moves[at]));
+  }
+  if (!moves.empty() && present[0]) {
+    order.push_back(0);
+    errors.push_back(move_one(moves[0]));
+  }
+  bool ok = true;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (errors[i] == 0) continue;
+    platform::set_last_error(errors[i]);
+    uti_perror(platform::_strerror(moves[order[i]].target));
+    ok = false;
   }
   return ok;
 }

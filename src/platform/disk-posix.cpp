@@ -253,6 +253,14 @@ class PosixDisk : public Disk {
     return ::rename(from.c_str(), to.c_str()) == 0;
   }
 
+  void rename_each(const std::vector<std::pair<std::string, std::string>>& moves,
+                   std::vector<int>* errors) override {
+    errors->assign(moves.size(), 0);
+    side_by_side(moves.size(), [&](size_t at) {
+      if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0) (*errors)[at] = errno;
+    });
+  }
+
   bool unlink(const std::string& path) override {
     return ::unlink(path.c_str()) == 0;
   }

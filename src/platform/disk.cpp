@@ -32,6 +32,14 @@ void Disk::flush_each_folder(const std::vector<std::string>& dirs, std::vector<i
   }
 }
 
+void Disk::rename_each(const std::vector<std::pair<std::string, std::string>>& moves,
+                       std::vector<int>* errors) {
+  errors->assign(moves.size(), 0);
+  for (size_t at = 0; at < moves.size(); ++at) {
+    if (!rename(moves[at].first, moves[at].second)) (*errors)[at] = errno != 0 ? errno : EIO;
+  }
+}
+
 bool write_all(Disk& disk, int handle, const char* data, size_t size) {
   while (size > 0) {
     const int64_t n = disk.write(handle, data, size);

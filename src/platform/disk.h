@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -61,6 +62,12 @@ class Disk {
   // turn.
   virtual void flush_each(const std::vector<int>& handles, std::vector<int>* errors);
   virtual void flush_each_folder(const std::vector<std::string>& dirs, std::vector<int>* errors);
+  // rename() of each (from, to), the error number of each in `errors`. A
+  // host may do them side by side: replacing a file frees the old one's
+  // blocks, which some file systems hand back to the disk before the rename
+  // returns (discard). These do them in turn.
+  virtual void rename_each(const std::vector<std::pair<std::string, std::string>>& moves,
+                           std::vector<int>* errors);
   // Asks the host to start writing the file's content out now, so that a
   // flush of it later finds it on its way; many files started first and
   // flushed afterwards take far less time than each flushed in turn. Only a

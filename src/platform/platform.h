@@ -382,6 +382,11 @@ bool replace_file(const std::string& dos_path, std::string_view content);
 // Moves a temporary file that FileReplacer::prepare() wrote over its target
 // (host paths, as prepare() gave them); false (error number set) on failure.
 bool move_prepared_file(const std::string& temp_host, const std::string& target_host);
+// Moves several (temporary, target) at once, perhaps side by side (see
+// Disk::rename_each); the error number of each (0 when it was moved) in
+// `errors`. No two may share a target.
+void move_prepared_files(const std::vector<std::pair<std::string, std::string>>& moves,
+                         std::vector<int>* errors);
 // Puts the entries of the folders that hold the given host files on disk
 // (see Disk::flush_folder); false (error number set) when the host could not.
 bool flush_folders(const std::vector<std::string>& host_paths);

@@ -31,11 +31,14 @@ int GN_failed_rewrites = 0;
 // file (one flush of the group instead of several per catalogue).
 constexpr size_t kCataloguesAtOnce = 64;
 ReplaceBatch* GP_batch = nullptr;
-std::vector<std::string> GA_batched;  // the catalogues of the open group
+std::vector<std::string> GA_batched;     // the catalogues of the open group
 std::set<std::string> GA_batched_files;  // and their file identities
 
 void commit_group() {
-  if (GP_batch == nullptr || GA_batched.empty()) return;
+  if (GP_batch == nullptr || GA_batched.empty()) {
+    upd_remove_new_files();
+    return;
+  }
   const std::string journal = uti_journal_path(tly_lastrun_file());
   std::string failed;
   if (!GP_batch->commit(journal, &failed)) {
@@ -50,6 +53,7 @@ void commit_group() {
   }
   GA_batched.clear();
   GA_batched_files.clear();
+  upd_remove_new_files();
 }
 
 bool names_a_file(const std::string& setting) {

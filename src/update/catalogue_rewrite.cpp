@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -90,6 +92,16 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
   return 1;
 }
 
+// The new files of a batch, deleted once it is committed: a file deleted
+// between the creations of a group would make each later creation look past
+// it for a free inode (ext4 without a journal), many times slower.
+std::vector<std::string> GA_new_files;
+
+void remove_new_file(const std::string& filesnew) {
+  if (!platform::file_unlink(filesnew) && platform::file_exists(filesnew))
+    uti_perror(platform::_strerror(filesnew));
+}
+
 }  // namespace
 
 void uti_kill_chars(std::string& line) {
@@ -121,6 +133,11 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
   uti_strupr(name);
   ++files;
   uti_compose_entry_into(rewritten, name, option, counter, rest);
+}
+
+void upd_remove_new_files() {
+  for (const std::string& filesnew : GA_new_files) remove_new_file(filesnew);
+  GA_new_files.clear();
 }
 
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
@@ -207,8 +224,11 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     }
   }
   if (!rewritten_ok) upd_report_not_rewritten(filesbbs);
-  if (!platform::file_unlink(filesnew) && platform::file_exists(filesnew))
-    uti_perror(platform::_strerror(filesnew));
+  if (batch) {
+    GA_new_files.push_back(filesnew);
+  } else {
+    remove_new_file(filesnew);
+  }
 
   if (!batch) run_exec_lines(filesbbs, filessav);
   return rewritten_ok ? 1 : 0;

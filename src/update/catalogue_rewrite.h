@@ -17,6 +17,9 @@ class ReplaceBatch;
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
                          const std::string& filessav, int& files, ReplaceBatch* batch = nullptr);
 
+// Deletes the new files that rewrites into a batch left for after its commit.
+void upd_remove_new_files();
+
 // "File %s not rewritten, its old content is kept".
 void upd_report_not_rewritten(const std::string& filesbbs);
 
