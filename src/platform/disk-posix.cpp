@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -256,8 +257,19 @@ class PosixDisk : public Disk {
   void rename_each(const std::vector<std::pair<std::string, std::string>>& moves,
                    std::vector<int>* errors) override {
     errors->assign(moves.size(), 0);
-    side_by_side(moves.size(), [&](size_t at) {
-      if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0) (*errors)[at] = errno;
+    // The renames within one folder, which wait for one another's lock of
+    // it, in turn; the folders side by side.
+    std::map<std::string, std::vector<size_t>> by_folder;
+    for (size_t at = 0; at < moves.size(); ++at) {
+      const std::string& to = moves[at].second;
+      by_folder[to.substr(0, to.find_last_of('/') + 1)].push_back(at);
+    }
+    std::vector<const std::vector<size_t>*> folders;
+    for (const auto& folder : by_folder) folders.push_back(&folder.second);
+    side_by_side(folders.size(), [&](size_t folder) {
+      for (size_t at : *folders[folder]) {
+        if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0) (*errors)[at] = errno;
+      }
     });
   }
 
