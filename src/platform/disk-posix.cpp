@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,15 +101,36 @@ bool whole_flush_is_durable(int handle) {
       return false;
   }
 }
+
+// What waits to be written to any disk, from the kernel's counters (Dirty
+// and Writeback, in bytes); false when they cannot be read.
+bool unwritten_bytes(uint64_t* bytes) {
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text(8192, '\0');
+  const ssize_t got = ::read(fd, &text[0], text.size());
+  ::close(fd);
+  if (got <= 0) return false;
+  text.resize(static_cast<size_t>(got));
+  *bytes = 0;
+  for (const char* key : {"\nDirty:", "\nWriteback:"}) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return false;
+    *bytes += std::strtoull(text.c_str() + at + std::strlen(key), nullptr, 10) * 1024;
+  }
+  return true;
+}
 #endif
 
 // Many files of one file system are put on the disk by one flush of the
-// whole file system (syncfs) where that is as durable as flushing each:
-// each file's own flush makes the file system commit its journal once per
-// file. The indexes of the handles left to flush one by one come back: the
-// valid ones of a file system with few of them, of one whose flush is not
-// known to be durable or failed (their own flushes tell which failed), and
-// all of them on other hosts.
+// whole file system (syncfs) where that is as durable as flushing each: each
+// file's own flush makes the file system commit its journal once per file.
+// The whole flush also writes out what other programs left unwritten, so it
+// is taken only while that is little beside the batch's own bytes. The
+// indexes of the handles left to flush one by one come back: the valid ones
+// of a file system with few of them, of one whose flush is not known to be
+// durable or failed (their own flushes tell which failed), and all of them
+// on other hosts.
 std::vector<size_t> flush_file_systems(const std::vector<int>& handles) {
   std::vector<size_t> left;
   for (size_t at = 0; at < handles.size(); ++at)
@@ -115,12 +138,17 @@ std::vector<size_t> flush_file_systems(const std::vector<int>& handles) {
 #ifdef __linux__
   constexpr size_t kFewestForWholeFlush = 8;
   if (left.size() < kFewestForWholeFlush || !whole_flush_reports_errors()) return left;
+  constexpr uint64_t kOthersUnwritten = 16 * 1024 * 1024;
   std::vector<std::pair<dev_t, size_t>> by_device;
+  uint64_t own_bytes = 0;
   for (size_t at : left) {
     struct stat st;
     if (::fstat(handles[at], &st) != 0) return left;
     by_device.emplace_back(st.st_dev, at);
+    own_bytes += static_cast<uint64_t>(st.st_size);
   }
+  uint64_t unwritten = 0;
+  if (!unwritten_bytes(&unwritten) || unwritten > own_bytes + kOthersUnwritten) return left;
   std::stable_sort(by_device.begin(), by_device.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   left.clear();
