@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -380,6 +382,51 @@ TEST_F(FileReplacerTest, DirectoryInTheWayFailsCleanly) {
   EXPECT_FALSE(replacer.commit());
   EXPECT_NE(0, platform::last_error());
   EXPECT_EQ((std::vector<std::string>{"LATE.BBS", "files.bbs"}), entries_of(at("area")));
+}
+
+// A batch as the jobs put it in place: a catalogue and its backup in each of
+// many folders, flushed together, then moved side by side. Each move has
+// its own result, and the folder listings follow the moves.
+TEST_F(FileReplacerTest, BatchOfManyFoldersIsFlushedAndMovedEachWithItsOwnResult) {
+  constexpr int kFolders = 12;
+  std::vector<std::unique_ptr<platform::FileReplacer>> files;
+  for (int n = 0; n < kFolders; ++n) {
+    const std::string folder = "area" + std::to_string(n);
+    e2e::write_file(at(folder + "/files.bbs"), "old\r\n");
+    for (const std::string name : {"FILES.BBS", "FILESFILES.SAV"}) {
+      files.push_back(std::make_unique<platform::FileReplacer>());
+      ASSERT_TRUE(files.back()->begin("AREA" + std::to_string(n) + "\\" + name));
+      ASSERT_TRUE(files.back()->write_line(name + " " + std::to_string(n)));
+      ASSERT_TRUE(files.back()->write_held());
+    }
+  }
+  std::vector<platform::FileReplacer*> all;
+  for (const auto& file : files) all.push_back(file.get());
+  platform::FileReplacer::flush_side_by_side(all);
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const auto& file : files) {
+    platform::FileReplacer::Prepared prepared;
+    ASSERT_TRUE(file->prepare(&prepared));
+    moves.emplace_back(prepared.temp, prepared.target);
+  }
+  // One temporary file is gone before its move.
+  const size_t lost = 7;
+  ASSERT_EQ(0, std::remove(moves[lost].first.c_str()));
+
+  std::vector<int> errors;
+  platform::move_prepared_files(moves, &errors);
+  ASSERT_EQ(moves.size(), errors.size());
+  for (size_t at = 0; at < moves.size(); ++at) EXPECT_EQ(at == lost ? ENOENT : 0, errors[at]) << at;
+  for (int n = 0; n < kFolders; ++n) {
+    const std::string folder = "area" + std::to_string(n);
+    const bool backup_lost = static_cast<size_t>(2 * n + 1) == lost;
+    const std::vector<std::string> expected =
+        backup_lost ? std::vector<std::string>{"files.bbs"}
+                    : std::vector<std::string>{"FILESFILES.SAV", "files.bbs"};
+    EXPECT_EQ("FILES.BBS " + std::to_string(n) + "\r\n", e2e::read_file(at(folder + "/files.bbs")));
+    EXPECT_EQ(expected, entries_of(at(folder)));
+    EXPECT_EQ(!backup_lost, platform::file_exists("AREA" + std::to_string(n) + "\\FILESFILES.SAV"));
+  }
 }
 
 TEST_F(FileReplacerTest, MissingDirectoryFails) {
