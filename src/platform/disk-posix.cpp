@@ -120,49 +120,59 @@ bool unwritten_bytes(uint64_t* bytes) {
   }
   return true;
 }
+
+// The whole file system of `handle` put on the disk, where that counts.
+bool flush_whole_file_system(int handle) {
+  return whole_flush_is_durable(handle) && ::syncfs(handle) == 0;
+}
+#else
+// Other hosts have no such flush.
+bool whole_flush_reports_errors() {
+  return false;
+}
+bool unwritten_bytes(uint64_t*) {
+  return false;
+}
+bool flush_whole_file_system(int) {
+  return false;
+}
 #endif
 
 // Many files of one file system are put on the disk by one flush of the
 // whole file system (syncfs) where that is as durable as flushing each: each
 // file's own flush makes the file system commit its journal once per file.
 // The whole flush also writes out what other programs left unwritten, so it
-// is taken only while that is little beside the batch's own bytes. The
-// indexes of the handles left to flush one by one come back: the valid ones
-// of a file system with few of them, of one whose flush is not known to be
-// durable or failed (their own flushes tell which failed), and all of them
-// on other hosts.
-std::vector<size_t> flush_file_systems(const std::vector<int>& handles) {
-  std::vector<size_t> left;
-  for (size_t at = 0; at < handles.size(); ++at)
-    if (handles[at] >= 0) left.push_back(at);
-#ifdef __linux__
+// is taken only while that is little beside the batch's own bytes.
+// `devices` holds the file system of each of `items` (fewer when one could
+// not be told: then none is flushed whole), `whole` flushes the whole file
+// system of an item.
+// The indexes of the items left to flush one by one come back: those of a
+// file system with few of them, of one whose whole flush does not count or
+// failed (their own flushes tell which failed), and all of them on other
+// hosts.
+std::vector<size_t> flush_file_systems(const std::vector<size_t>& items,
+                                       const std::vector<uint64_t>& devices, uint64_t own_bytes,
+                                       const std::function<bool(size_t)>& whole) {
   constexpr size_t kFewestForWholeFlush = 8;
-  if (left.size() < kFewestForWholeFlush || !whole_flush_reports_errors()) return left;
   constexpr uint64_t kOthersUnwritten = 16 * 1024 * 1024;
-  std::vector<std::pair<dev_t, size_t>> by_device;
-  uint64_t own_bytes = 0;
-  for (size_t at : left) {
-    struct stat st;
-    if (::fstat(handles[at], &st) != 0) return left;
-    by_device.emplace_back(st.st_dev, at);
-    own_bytes += static_cast<uint64_t>(st.st_size);
-  }
   uint64_t unwritten = 0;
-  if (!unwritten_bytes(&unwritten) || unwritten > own_bytes + kOthersUnwritten) return left;
+  if (items.size() < kFewestForWholeFlush || devices.size() != items.size() ||
+      !whole_flush_reports_errors() || !unwritten_bytes(&unwritten) ||
+      unwritten > own_bytes + kOthersUnwritten)
+    return items;
+  std::vector<std::pair<uint64_t, size_t>> by_device;
+  for (size_t i = 0; i < items.size(); ++i) by_device.emplace_back(devices[i], items[i]);
   std::stable_sort(by_device.begin(), by_device.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  left.clear();
+  std::vector<size_t> left;
   for (size_t first = 0; first < by_device.size();) {
     size_t end = first;
     while (end < by_device.size() && by_device[end].first == by_device[first].first) ++end;
-    const int one = handles[by_device[first].second];
-    const bool flushed =
-        end - first >= kFewestForWholeFlush && whole_flush_is_durable(one) && ::syncfs(one) == 0;
+    const bool flushed = end - first >= kFewestForWholeFlush && whole(by_device[first].second);
     if (!flushed)
       for (size_t at = first; at < end; ++at) left.push_back(by_device[at].second);
     first = end;
   }
-#endif
   return left;
 }
 
@@ -257,7 +267,20 @@ class PosixDisk : public Disk {
 
   void flush_each(const std::vector<int>& handles, std::vector<int>* errors) override {
     errors->assign(handles.size(), 0);
-    std::vector<size_t> left = flush_file_systems(handles);
+    std::vector<size_t> items;
+    std::vector<uint64_t> devices;
+    uint64_t own_bytes = 0;
+    for (size_t at = 0; at < handles.size(); ++at) {
+      if (handles[at] < 0) continue;
+      items.push_back(at);
+      struct stat st;
+      if (::fstat(handles[at], &st) == 0) {
+        devices.push_back(static_cast<uint64_t>(st.st_dev));
+        own_bytes += static_cast<uint64_t>(st.st_size);
+      }
+    }
+    const std::vector<size_t> left = flush_file_systems(
+        items, devices, own_bytes, [&](size_t at) { return flush_whole_file_system(handles[at]); });
     side_by_side(left.size(), [&](size_t at) {
       if (::fsync(handles[left[at]]) != 0) (*errors)[left[at]] = errno;
     });
@@ -265,17 +288,23 @@ class PosixDisk : public Disk {
 
   void flush_each_folder(const std::vector<std::string>& dirs, std::vector<int>* errors) override {
     errors->assign(dirs.size(), 0);
-    std::vector<int> handles(dirs.size(), -1);
+    std::vector<size_t> items;
+    std::vector<uint64_t> devices;
     for (size_t at = 0; at < dirs.size(); ++at) {
-      handles[at] = ::open(dirs[at].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (handles[at] < 0) (*errors)[at] = errno;
+      items.push_back(at);
+      struct stat st;
+      if (::stat(dirs[at].c_str(), &st) == 0) devices.push_back(static_cast<uint64_t>(st.st_dev));
     }
-    std::vector<size_t> left = flush_file_systems(handles);
-    side_by_side(left.size(), [&](size_t at) {
-      if (::fsync(handles[left[at]]) != 0) (*errors)[left[at]] = errno;
+    const std::vector<size_t> left = flush_file_systems(items, devices, 0, [&](size_t at) {
+      const int fd = ::open(dirs[at].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return false;
+      const bool flushed = flush_whole_file_system(fd);
+      ::close(fd);
+      return flushed;
     });
-    for (int handle : handles)
-      if (handle >= 0) ::close(handle);
+    side_by_side(left.size(), [&](size_t at) {
+      if (!PosixDisk::flush_folder(dirs[left[at]])) (*errors)[left[at]] = errno;
+    });
   }
 
   bool rename(const std::string& from, const std::string& to) override {
