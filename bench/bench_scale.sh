@@ -7,9 +7,11 @@
 # WORKDIR to a new temporary directory. Two generated BBS trees:
 #   A  200 areas x 1,000 entries, a log of 100,000 lines with 25,000 transfers
 #   B  20 areas x 200 entries, a log of 2,000,000 lines with 500,000 transfers
-# Rows (each timed as the median of RUNS runs, 3 by default, every run on a
-# fresh copy; every floor is one process per step and ends with the file
-# system flush that the job owes where the job must make its files durable):
+# Rows (each timed as the median of RUNS runs, 5 by default, every run on a
+# fresh copy, the job's runs and its floor's taken in turn so that a change
+# in the machine's load meets both alike; every floor is one process per
+# step and ends with the file system flush that the job owes where the job
+# must make its files durable):
 #   -m        tree A   floor: cat of the log; cp -r of the catalogues twice; sync -f
 #   -i        tree A   floor: cp -r of the catalogues twice; sync -f
 #   -b        tree A   floor: cat of every catalogue
@@ -21,9 +23,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 tly32="$(realpath "${1:-$here/../build/tly32}")"
 work="${2:-$(mktemp -d /tmp/tly-bench-scale-XXXXXX)}"
-runs="${RUNS:-3}"
+runs="${RUNS:-5}"
 [ -x "$tly32" ] || { echo "no program at $tly32" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install -y hyperfine)" >&2; exit 1; }
 mkdir -p "$work"
 
 make_tree() {  # name areas entries lines transfers
@@ -33,18 +34,28 @@ make_tree() {  # name areas entries lines transfers
 make_tree A 200 1000 100000 25000
 make_tree B 20 200 2000000 500000
 
-# The median of one command's runs, in seconds, from hyperfine's JSON.
-median() {
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$1"
-}
-
-# time NAME TREE COMMAND: the median of COMMAND run in a fresh copy of TREE.
-time_in_copy() {
-  local name=$1 tree=$2 command=$3 run="$work/run"
-  hyperfine --runs "$runs" --style none --export-json "$work/$name.json" \
-    --prepare "rm -rf '$run' && cp -a '$work/$tree' '$run' && sync -f '$run'" \
-    "cd '$run' && TLY_DRIVE_C='$run' $command" >/dev/null
-  median "$work/$name.json"
+# pair TREE JOB FLOOR: the medians of JOB and FLOOR, in seconds, each run in
+# a fresh copy of TREE, their runs in turn; the time of starting the shell
+# that runs them (measured alike) is taken off both, as hyperfine does.
+pair() {
+  python3 - "$work" "$1" "$2" "$3" "$runs" <<'PY'
+import statistics, subprocess, sys, time
+work, tree, job, floor, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+run = f"{work}/run"
+def timed(command):
+    subprocess.run(f"rm -rf '{run}' && cp -a '{work}/{tree}' '{run}' && sync -f '{run}'",
+                   shell=True, check=True)
+    start = time.perf_counter()
+    subprocess.run(f"cd '{run}' && TLY_DRIVE_C='{run}' {command}", shell=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+times = {job: [], floor: [], ":": []}
+for _ in range(runs):
+    for command in (job, floor, ":"):
+        times[command].append(timed(command))
+shell = statistics.median(times[":"])
+print(statistics.median(times[job]) - shell, statistics.median(times[floor]) - shell)
+PY
 }
 
 copy_twice='cp -r files files.new && cp -r files files.sav && sync -f files'
@@ -52,8 +63,7 @@ printf '%-8s %10s %10s %8s %6s\n' job tly32 floor ratio goal
 row() {  # label goal tree tly-args floor-command
   local label=$1 goal=$2 tree=$3 args=$4 floor=$5
   local t f
-  t=$(time_in_copy "tly-$label" "$tree" "'$tly32' $args >/dev/null; true")
-  f=$(time_in_copy "floor-$label" "$tree" "$floor")
+  read -r t f < <(pair "$tree" "'$tly32' $args" "$floor")
   python3 -c 'import sys; t,f=float(sys.argv[1]),float(sys.argv[2]); print("%-8s %9.3fs %9.3fs %7.2fx %5sx" % (sys.argv[3], t, f, t/f, sys.argv[4]))' \
     "$t" "$f" "$label" "$goal"
 }
