@@ -1,6 +1,7 @@
 // Runs a real program as a child with the faults a machine can throw at it:
 // a file size limit (a full disk; SIGXFSZ ignored, so that a write beyond it
-// fails instead of killing), or SIGKILL after a given time (a crash). Its
+// fails instead of killing), a low soft limit of open files, or SIGKILL
+// after a given time (a crash). Its
 // standard output is collected.
 #pragma once
 
@@ -23,6 +24,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   long long file_size_limit = -1;                        // bytes, -1: none
   long long kill_after_us = -1;                          // SIGKILL, -1: never
+  long long open_files_soft_limit = -1;                  // -1: as inherited
 };
 
 struct Result {
@@ -45,6 +47,12 @@ inline Result run(const std::string& program, const std::vector<std::string>& ar
       const rlim_t limit = static_cast<rlim_t>(options.file_size_limit);
       rlimit rl{limit, limit};
       setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    if (options.open_files_soft_limit >= 0) {
+      rlimit rl{};
+      getrlimit(RLIMIT_NOFILE, &rl);
+      rl.rlim_cur = static_cast<rlim_t>(options.open_files_soft_limit);
+      setrlimit(RLIMIT_NOFILE, &rl);
     }
     dup2(out[1], 1);
     close(out[0]);

@@ -4,6 +4,7 @@
 // reported; after the fault is repaired and the job runs again, every
 // download is counted exactly once and no counter is lost.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -154,5 +155,28 @@ TEST_P(FaultE2E, NothingCutOrMixedAndEveryDownloadCountedOnceAfterRepair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultE2E, ::testing::ValuesIn(kCases));
+
+// A host whose soft limit of open files is low (the usual one is 1,024): a
+// log into more catalogues than it allows to hold open with their backups
+// is still counted whole in one run.
+TEST(OpenFilesFaultE2E, LogIntoManyCataloguesCountedInOneRunUnderALowSoftLimit) {
+  constexpr int kAreas = 40;
+  rlimit own{};
+  getrlimit(RLIMIT_NOFILE, &own);
+  if (own.rlim_max < 4 * kAreas) GTEST_SKIP() << "the hard limit is too low to raise";
+  generated::Bbs bbs(kAreas, 2, 13);
+  bbs.write_log(600);
+  child::Options options;
+  options.dir = bbs.root();
+  options.env = {{"TLY_DRIVE_C", bbs.root()}, {"TZ", "UTC0"}};
+  options.open_files_soft_limit = kAreas / 2;
+  const child::Result run = child::run(e2e::tly32_exe(), {"-m"}, options);
+  EXPECT_FALSE(run.killed) << run.output;
+  for (const std::string& line : e2e::lines_of(run.output)) {
+    if (line.rfind("- ", 0) == 0 && line.find("BINK.SNP: No such file") == std::string::npos)
+      ADD_FAILURE() << line;
+  }
+  bbs.check(1, false, "after one run");
+}
 
 }  // namespace

@@ -140,6 +140,12 @@ class WorkBeside {
 // given back to the system is cleared anew, page by page, when it returns.
 void keep_freed_memory();
 
+// Raises the number of files the program may hold open to what the host
+// allows: a batch holds every catalogue's new content and backup open until
+// all are flushed, hundreds of files where a POSIX host's usual soft limit
+// is 1,024.
+void allow_many_open_files();
+
 // ---------------------------------------------------------------- time
 
 // Calendar time in seconds since 1970-01-01 00:00:00 UTC; never behind the

@@ -93,6 +93,7 @@ int tly_main(int argc, char** argv) {
   }
 
   platform::keep_freed_memory();
+  platform::allow_many_open_files();
   int areas = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
