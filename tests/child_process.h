@@ -1,8 +1,7 @@
 // Runs a real program as a child with the faults a machine can throw at it:
 // a file size limit (a full disk; SIGXFSZ ignored, so that a write beyond it
 // fails instead of killing), a low soft limit of open files, or SIGKILL
-// after a given time (a crash). Its
-// standard output is collected.
+// after a given time (a crash). Its standard output is collected.
 #pragma once
 
 #include <fcntl.h>

@@ -10,12 +10,14 @@ namespace platform {
 void allow_many_open_files() {
   const int saved_errno = errno;
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-      // Some hosts refuse an unlimited hard limit as the soft one.
-      limit.rlim_cur = 65536;
-      if (limit.rlim_cur < limit.rlim_max) ::setrlimit(RLIMIT_NOFILE, &limit);
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    // The hard limit first; some hosts refuse an unlimited one as the soft
+    // limit, or anything above their own bound (macOS: 10,240).
+    const rlim_t current = limit.rlim_cur;
+    for (const rlim_t wanted : {limit.rlim_max, rlim_t{65536}, rlim_t{10240}, rlim_t{4096}}) {
+      if (wanted <= current || wanted > limit.rlim_max) continue;
+      limit.rlim_cur = wanted;
+      if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) break;
     }
   }
   errno = saved_errno;
