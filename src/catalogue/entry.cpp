@@ -135,10 +135,10 @@ std::string uti_compose_entry(const std::string& name, const std::string& option
   return line;
 }
 
-void uti_compose_entry_into(std::string& line, const std::string& name, const std::string& option,
-                            const std::string& counter, const std::string& rest) {
+void uti_compose_entry_into(std::string& line, std::string_view name, std::string_view option,
+                            std::string_view counter, std::string_view rest) {
   if (name.empty()) {
-    line = rest;
+    line.assign(rest.data(), rest.size());
     return;
   }
   line.clear();

@@ -32,8 +32,8 @@ void uti_update_counter(std::string& counter, int raise);
 std::string uti_compose_entry(const std::string& name, const std::string& option,
                               const std::string& counter, const std::string& rest);
 // The same into `line`, whose room is used again.
-void uti_compose_entry_into(std::string& line, const std::string& name, const std::string& option,
-                            const std::string& counter, const std::string& rest);
+void uti_compose_entry_into(std::string& line, std::string_view name, std::string_view option,
+                            std::string_view counter, std::string_view rest);
 
 // A file beside a catalogue: its drive, directory and name without extension,
 // followed directly by `suffix` (FILES.BBS + "FILES.NEW" gives FILESFILES.NEW).

@@ -122,17 +122,25 @@ std::string upd_rewrite_line(std::string_view line, int& files) {
 }
 
 void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& files) {
-  rewritten.assign(line.data(), line.size());
-  uti_kill_chars(rewritten);
-  if (!uti_is_file(rewritten)) return;
-  // The parts of an entry, their room kept from line to line: a catalogue
-  // has thousands.
-  static std::string name, option, counter, rest;
-  uti_split_line(rewritten, name, option, counter, rest);
-  uti_update_counter(counter, 0);
+  // The line as cleaned and the parts that change, their room kept from
+  // line to line: a catalogue has thousands. The description is composed
+  // from the cleaned line where it stands.
+  static std::string cleaned, name, option, counter;
+  cleaned.assign(line.data(), line.size());
+  uti_kill_chars(cleaned);
+  if (!uti_is_file(cleaned)) {
+    rewritten.swap(cleaned);
+    return;
+  }
+  const EntryParts parts = uti_entry_parts(cleaned);
+  name.assign(parts.name);
   uti_strupr(name);
+  option.assign(parts.option);
+  if (!option.empty()) option += ' ';
+  counter.assign(parts.counter);
+  uti_update_counter(counter, 0);
   ++files;
-  uti_compose_entry_into(rewritten, name, option, counter, rest);
+  uti_compose_entry_into(rewritten, name, option, counter, parts.rest);
 }
 
 void upd_remove_new_files() {
