@@ -112,19 +112,31 @@ void uti_split_line(const std::string& line, std::string& name, std::string& opt
   rest.assign(parts.rest);
 }
 
+CounterStyle uti_counter_style() {
+  CounterStyle style;
+  // A 32-bit count has at most 10 digits, so a wider field means nothing;
+  // a width far beyond it would make the formatting fail and lose the count.
+  style.width = static_cast<int>(
+      std::clamp<int32_t>(tly_max_tlylen(), -kMaxCounterDigits, kMaxCounterDigits));
+  style.zero_padded = tly_zero_padding() != 0;
+  style.left = tly_left_tly();
+  style.right = tly_rght_tly();
+  return style;
+}
+
 void uti_update_counter(std::string& counter, int raise) {
+  uti_update_counter(counter, raise, uti_counter_style());
+}
+
+void uti_update_counter(std::string& counter, int raise, const CounterStyle& style) {
   // Widened to 64 bits so that raising the largest count cannot overflow; a
   // count is held at the 32-bit maximum.
   int64_t value = uti_atoi(counter);
   if (raise && value < INT32_MAX) ++value;
-  // A 32-bit count has at most 10 digits, so a wider field means nothing;
-  // a width far beyond it would make the formatting fail and lose the count.
-  const int width = static_cast<int>(
-      std::clamp<int32_t>(tly_max_tlylen(), -kMaxCounterDigits, kMaxCounterDigits));
   counter.clear();
-  counter += tly_left_tly();
-  append_number(counter, static_cast<int>(value), width, tly_zero_padding() != 0);
-  counter += tly_rght_tly();
+  counter += style.left;
+  append_number(counter, static_cast<int>(value), style.width, style.zero_padded);
+  counter += style.right;
   counter += ' ';
 }
 

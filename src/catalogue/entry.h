@@ -28,6 +28,18 @@ void uti_split_line(const std::string& line, std::string& name, std::string& opt
 // MAX_TLYLEN beyond 10, the digits of the largest count, acts as 10.
 void uti_update_counter(std::string& counter, int raise);
 
+// How counter fields are written (MAX_TLYLEN, ZERO_PADDING, the delimiters),
+// read from the settings once for the many fields of a catalogue.
+struct CounterStyle {
+  int width = 0;
+  bool zero_padded = false;
+  char left = '[';
+  char right = ']';
+};
+CounterStyle uti_counter_style();
+// uti_update_counter() in the given style.
+void uti_update_counter(std::string& counter, int raise, const CounterStyle& style);
+
 // The entry line "%-12s %s%s%s", or the rest alone when the name is empty.
 std::string uti_compose_entry(const std::string& name, const std::string& option,
                               const std::string& counter, const std::string& rest);

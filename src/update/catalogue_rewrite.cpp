@@ -68,8 +68,9 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
     return 0;
   }
   std::string text, line, rewritten;
+  const LineRewrite how = upd_line_rewrite();
   while (catalogue.read_line(line)) {
-    upd_rewrite_line_into(line, rewritten, files);
+    upd_rewrite_line_into(line, rewritten, files, how);
     text += rewritten;
     text += "\r\n";
   }
@@ -102,13 +103,27 @@ void remove_new_file(const std::string& filesnew) {
     uti_perror(platform::_strerror(filesnew));
 }
 
+void kill_chars(std::string& line, const LineRewrite& how) {
+  if (how.trunc_line > 12 && line.size() > static_cast<size_t>(how.trunc_line))
+    line.resize(how.trunc_line);
+  if (how.kill_asc255) replace_byte(line, 255, how.kill_char);
+  if (how.kill_ctrlz) replace_byte(line, 27, how.kill_char);
+}
+
 }  // namespace
 
+LineRewrite upd_line_rewrite() {
+  LineRewrite how;
+  how.trunc_line = tly_trunc_line();
+  how.kill_asc255 = tly_kill_asc255() != 0;
+  how.kill_ctrlz = tly_kill_ctrlz() != 0;
+  how.kill_char = tly_kill_char();
+  how.counter = uti_counter_style();
+  return how;
+}
+
 void uti_kill_chars(std::string& line) {
-  const int32_t trunc = tly_trunc_line();
-  if (trunc > 12 && line.size() > static_cast<size_t>(trunc)) line.resize(trunc);
-  if (tly_kill_asc255() != 0) replace_byte(line, 255, tly_kill_char());
-  if (tly_kill_ctrlz() != 0) replace_byte(line, 27, tly_kill_char());
+  kill_chars(line, upd_line_rewrite());
 }
 
 void upd_report_not_rewritten(const std::string& filesbbs) {
@@ -117,17 +132,18 @@ void upd_report_not_rewritten(const std::string& filesbbs) {
 
 std::string upd_rewrite_line(std::string_view line, int& files) {
   std::string rewritten;
-  upd_rewrite_line_into(line, rewritten, files);
+  upd_rewrite_line_into(line, rewritten, files, upd_line_rewrite());
   return rewritten;
 }
 
-void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& files) {
+void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& files,
+                           const LineRewrite& how) {
   // The line as cleaned and the parts that change, their room kept from
   // line to line: a catalogue has thousands. The description is composed
   // from the cleaned line where it stands.
   static std::string cleaned, name, option, counter;
   cleaned.assign(line.data(), line.size());
-  uti_kill_chars(cleaned);
+  kill_chars(cleaned, how);
   if (!uti_is_file(cleaned)) {
     rewritten.swap(cleaned);
     return;
@@ -138,7 +154,7 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
   option.assign(parts.option);
   if (!option.empty()) option += ' ';
   counter.assign(parts.counter);
-  uti_update_counter(counter, 0);
+  uti_update_counter(counter, 0, how.counter);
   ++files;
   uti_compose_entry_into(rewritten, name, option, counter, parts.rest);
 }
@@ -192,9 +208,10 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   // with CR LF: as read to the backup, rewritten to the new catalogue.
   std::string_view line;
   std::string rewritten;
+  const LineRewrite how = upd_line_rewrite();
   while (catalogue.read_line_view(&line)) {
     backup.write_line(line);
-    upd_rewrite_line_into(line, rewritten, files);
+    upd_rewrite_line_into(line, rewritten, files, how);
     replacement.write_line(rewritten);
   }
   // A read error must not pass for the end of the catalogue.

@@ -3,8 +3,11 @@
 // run afterwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "catalogue/entry.h"
 
 class ReplaceBatch;
 
@@ -28,8 +31,20 @@ void upd_report_not_rewritten(const std::string& filesbbs);
 // code 0 removes those bytes instead.
 void uti_kill_chars(std::string& line);
 
+// The settings a catalogue line's rewrite follows, read once for all the
+// lines of a catalogue.
+struct LineRewrite {
+  int32_t trunc_line = 0;
+  bool kill_asc255 = false;
+  bool kill_ctrlz = false;
+  char kill_char = ' ';
+  CounterStyle counter;
+};
+LineRewrite upd_line_rewrite();
+
 // One catalogue line as the rewrite leaves it (cleaned, and an entry line
 // composed anew with its counter field); `files` is raised for an entry line.
 std::string upd_rewrite_line(std::string_view line, int& files);
 // The same into `rewritten`, whose room is used again from line to line.
-void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& files);
+void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& files,
+                           const LineRewrite& how);
