@@ -39,8 +39,7 @@ bool TextSource::read_line(std::string& line) {
   return read;
 }
 
-bool TextSource::read_line_view(std::string_view* line) {
-  if (kept_ == nullptr) return file_.read_line_view(line);
+bool TextSource::read_kept_line(std::string_view* line) {
   *line = std::string_view();
   if (at_ >= kept_->size()) return false;
   // The rule of platform::TextReader: a line ends at LF, one CR before it
@@ -50,6 +49,13 @@ bool TextSource::read_line_view(std::string_view* line) {
   *line = std::string_view(*kept_).substr(at_, end - at_);
   at_ = end + 1;
   if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+  return true;
+}
+
+bool TextSource::read_rest(std::string* text) {
+  if (kept_ == nullptr) return file_.read_rest(text);
+  if (at_ < kept_->size()) text->append(*kept_, at_, std::string::npos);
+  at_ = kept_->size();
   return true;
 }
 

@@ -30,12 +30,17 @@ class TextSource {
   bool open(const std::string& dos_path);
   bool read_line(std::string& line);
   // See platform::TextReader::read_line_view.
-  bool read_line_view(std::string_view* line);
+  bool read_line_view(std::string_view* line) {
+    return kept_ == nullptr ? file_.read_line_view(line) : read_kept_line(line);
+  }
+  // See platform::TextReader::read_rest.
+  bool read_rest(std::string* text);
   bool ok() const;
   int error() const;
   void close();
 
  private:
+  bool read_kept_line(std::string_view* line);
   const std::string* kept_ = nullptr;
   size_t at_ = 0;
   platform::TextReader file_;

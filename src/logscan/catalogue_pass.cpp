@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <unordered_set>
+#include <algorithm>
+#include <cstring>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -23,15 +24,46 @@ void entry_name_into(std::string_view line, std::string& name) {
   uti_strupr(name);
 }
 
-// The hash of a name as upper-cased, taken without upper-casing a copy:
-// most lines of a catalogue name no file that a transfer asks for, and this
-// passes them over.
-uint64_t upper_case_hash(std::string_view name) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : name)
-    hash = (hash ^ static_cast<unsigned char>(uti_upper(c))) * 0x100000001b3ULL;
-  return hash;
-}
+// A filter of the entry names that transfers ask for: most lines of a
+// catalogue name no such file, and it passes them over without an
+// upper-cased copy of their names. A name sets one bit chosen by its
+// length and its first and last eight bytes with the case bit of each byte
+// cleared (upper-casing changes no other bit), so that the same name in
+// any case sets the same bit; a line whose bit is set is looked up whole.
+class NameFilter {
+ public:
+  explicit NameFilter(const platform::TextSet& names) {
+    for (const std::string& name : names) {
+      const size_t bit = bit_of(name);
+      bits_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+  }
+  bool may_hold(std::string_view name) const {
+    const size_t bit = bit_of(name);
+    return (bits_[bit / 64] >> (bit % 64)) & 1;
+  }
+
+ private:
+  static constexpr size_t kBits = 4096;
+  static uint64_t eight_bytes(const char* bytes, size_t count) {
+    uint64_t value = 0;
+    if (count == 8) {
+      std::memcpy(&value, bytes, 8);
+    } else {
+      for (size_t at = 0; at < count; ++at)
+        value |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+    }
+    return value & 0xDFDFDFDFDFDFDFDFULL;
+  }
+  static size_t bit_of(std::string_view name) {
+    const size_t count = std::min<size_t>(name.size(), 8);
+    const uint64_t head = eight_bytes(name.data(), count);
+    const uint64_t tail = eight_bytes(name.data() + name.size() - count, count);
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ ((tail + name.size()) * 0xC2B2AE3D27D4EB4FULL);
+    return static_cast<size_t>(mixed >> 52);  // the top 12 bits: 0 .. kBits - 1
+  }
+  uint64_t bits_[kBits / 64] = {};
+};
 
 }  // namespace
 
@@ -40,6 +72,69 @@ std::string rdl_entry_name(std::string_view line) {
   entry_name_into(line, name);
   return name;
 }
+
+namespace {
+
+constexpr char kEndOfFileMark = 26;
+
+// The end of a catalogue's text as it is written: a last line without line
+// end gets one, less an end-of-file mark that closes it.
+void end_last_line(std::string& text) {
+  const size_t last_line_feed = text.rfind('\n');
+  const size_t tail = last_line_feed == std::string::npos ? 0 : last_line_feed + 1;
+  if (tail == text.size()) return;
+  if (text.back() == kEndOfFileMark) text.pop_back();
+  if (tail < text.size()) text += "\r\n";
+}
+
+// The lines of `text` (which ends with a line end) each followed by CR LF
+// instead of its CR LF or lone LF.
+std::string with_crlf_line_ends(const std::string& text) {
+  std::string written;
+  written.reserve(text.size() + text.size() / 16);
+  size_t start = 0;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
+    const size_t end = at > start && text[at - 1] == '\r' ? at - 1 : at;
+    written.append(text, start, end - start);
+    written += "\r\n";
+    start = at + 1;
+  }
+  return written;
+}
+
+// Indexes the lines of `image.text` (each ending with CR LF) whose entry
+// names are in `names`. False, with nothing indexed, at a line that ends
+// with a lone LF.
+bool index_lines(const platform::TextSet& names, CatalogueImage& image) {
+  const NameFilter wanted(names);
+  const std::string_view text(image.text);
+  const char* const bytes = text.data();
+  std::string name;
+  uint32_t number = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t line_feed =
+        static_cast<size_t>(static_cast<const char*>(
+                                std::memchr(bytes + start, '\n', text.size() - start)) -
+                            bytes);
+    if (line_feed == start || bytes[line_feed - 1] != '\r') {
+      image.lines.clear();
+      image.lines_of_name.clear();
+      return false;
+    }
+    const std::string_view line = text.substr(start, line_feed - 1 - start);
+    const size_t line_start = start;
+    start = line_feed + 1;
+    ++number;
+    if (!wanted.may_hold(entry_name_as_written(line))) continue;
+    entry_name_into(line, name);
+    if (names.count(name) == 0) continue;
+    image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
+    image.lines.push_back({line_start, line.size(), number});
+  }
+  return true;
+}
+
+}  // namespace
 
 bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
                         CatalogueImage& image) {
@@ -54,27 +149,18 @@ bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
   TextSource file;
   if (!file.open(path)) return false;
   if (status.size > 0) image.text.reserve(static_cast<size_t>(status.size) + 4096);
-  std::unordered_set<uint64_t> wanted;
-  for (const std::string& name : names) wanted.insert(upper_case_hash(name));
-  std::string_view line;
-  std::string name;
-  uint32_t number = 0;
-  while (file.read_line_view(&line)) {
-    ++number;
-    const size_t start = image.text.size();
-    image.text.append(line.data(), line.size());
-    image.text += "\r\n";
-    if (wanted.count(upper_case_hash(entry_name_as_written(line))) == 0) continue;
-    entry_name_into(line, name);
-    if (names.count(name) == 0) continue;
-    image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
-    image.lines.push_back({start, line.size(), number});
-  }
   // A catalogue read in part would be written back without its other lines.
-  if (!file.ok()) {
+  if (!file.read_rest(&image.text)) {
     platform::set_last_error(file.error());
     image = CatalogueImage();
     return false;
+  }
+  // Catalogues are written with CR LF line ends, and most are read with
+  // them; one with a lone LF is put into that form first.
+  end_last_line(image.text);
+  if (!index_lines(names, image)) {
+    image.text = with_crlf_line_ends(image.text);
+    index_lines(names, image);
   }
   return true;
 }

@@ -82,6 +82,51 @@ TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPa
   EXPECT_EQ(env.read("FILES.BBS"), bytes + "\x1a");
 }
 
+// A catalogue is read whole and put into its written form at once; the
+// lines and their numbers must be those that the line reader finds.
+TEST(CataloguePass, CatalogueTakesTheLinesOfTheLineReaderWhateverItsLineEnds) {
+  UnitTestEnv env;
+  const std::string cases[] = {
+      "",
+      "\x1a",
+      "FOO.ZIP [1] a\r\nBAR.ZIP x\r\n",
+      "FOO.ZIP [1] a\nBAR.ZIP x\n",
+      "\nFOO.ZIP [1] a\r\n\r\nBAR.ZIP x",
+      "BAR.ZIP x\r\nFOO.ZIP [1] a\x1a",
+      "BAR.ZIP x\nFOO.ZIP [1] a\r\n\x1a",
+      "FOO.ZIP [1] a\r\r\nBAR.ZIP\rx\r",
+      "FOO.ZIP [1] a\x1a\n\x1a\x1a",
+      "\r\n\n\r\nFOO.ZIP [1] a",
+  };
+  for (const std::string& bytes : cases) {
+    const std::string path = env.write("FILES.BBS", bytes);
+    std::string expected_text;
+    std::vector<uint32_t> foo_lines;
+    platform::TextReader reader;
+    ASSERT_TRUE(reader.open(path));
+    std::string line;
+    for (uint32_t number = 1; reader.read_line(line); ++number) {
+      expected_text += line + "\r\n";
+      if (rdl_entry_name(line) == "FOO.ZIP") foo_lines.push_back(number);
+    }
+    CatalogueImage image;
+    ASSERT_TRUE(rdl_read_catalogue(path, {"FOO.ZIP"}, image));
+    EXPECT_EQ(image.text, expected_text) << testing::PrintToString(bytes);
+    std::vector<uint32_t> indexed;
+    for (uint32_t at = 0; at < image.lines.size(); ++at) indexed.push_back(image.line_number(at));
+    EXPECT_EQ(indexed, foo_lines) << testing::PrintToString(bytes);
+    // The entry found is the one raised, wherever it stands.
+    CatalogueState state;
+    rdl_start_catalogue(state, image);
+    std::vector<HeldMessage> messages;
+    rdl_count_pass(state, record_for(path, "FOO.ZIP"), false, messages);
+    std::string raised = expected_text;
+    const size_t at = raised.find("FOO.ZIP [1] a");
+    if (at != std::string::npos) raised.replace(at, 13, "FOO.ZIP      [02] a");
+    EXPECT_EQ(rdl_catalogue_text(state), raised) << testing::PrintToString(bytes);
+  }
+}
+
 TEST(CataloguePass, DebugLinesFrameEachPass) {
   UnitTestEnv env;
   DEBUG_V = "1";

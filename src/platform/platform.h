@@ -205,7 +205,23 @@ class TextReader {
   bool read_line(std::string& line, bool* had_line_end = nullptr);
   // The same, without a copy where it can: `line` shows the reader's own
   // bytes and stays valid until the next read or the close.
-  bool read_line_view(std::string_view* line, bool* had_line_end = nullptr);
+  bool read_line_view(std::string_view* line, bool* had_line_end = nullptr) {
+    // A line that lies whole in the buffer, the common case, is shown where
+    // it is: catalogues and logs are read line by line.
+    const char* start = buffer_.data() + begin_;
+    const void* line_feed = begin_ < end_ ? std::memchr(start, '\n', end_ - begin_) : nullptr;
+    if (line_feed == nullptr) return read_line_view_otherwise(line, had_line_end);
+    size_t length = static_cast<size_t>(static_cast<const char*>(line_feed) - start);
+    begin_ += length + 1;
+    consumed_ += static_cast<int64_t>(length + 1);
+    if (length > 0 && start[length - 1] == '\r') --length;
+    *line = std::string_view(start, length);
+    if (had_line_end != nullptr) *had_line_end = true;
+    return true;
+  }
+  // Appends every byte not read yet to `text`, as it is in the file (line
+  // ends and an end-of-file mark included); false when a read failed.
+  bool read_rest(std::string* text);
   // Back to the first byte.
   bool rewind();
   // Bytes consumed so far.
@@ -218,6 +234,7 @@ class TextReader {
 
  private:
   bool fill();
+  bool read_line_view_otherwise(std::string_view* line, bool* had_line_end);
   int handle_ = -1;
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_

@@ -76,6 +76,15 @@ void TextReader::close() {
   std::string().swap(spilled_);
 }
 
+bool TextReader::read_rest(std::string* text) {
+  if (handle_ < 0) return false;
+  do {
+    text->append(buffer_.data() + begin_, end_ - begin_);
+    consumed_ += static_cast<int64_t>(end_ - begin_);
+  } while (fill());
+  return error_ == 0;
+}
+
 bool TextReader::read_line(std::string& line, bool* had_line_end) {
   std::string_view view;
   const bool read = read_line_view(&view, had_line_end);
@@ -83,7 +92,7 @@ bool TextReader::read_line(std::string& line, bool* had_line_end) {
   return read;
 }
 
-bool TextReader::read_line_view(std::string_view* line, bool* had_line_end) {
+bool TextReader::read_line_view_otherwise(std::string_view* line, bool* had_line_end) {
   *line = std::string_view();
   if (had_line_end != nullptr) *had_line_end = false;
   if (handle_ < 0) return false;
