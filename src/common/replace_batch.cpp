@@ -6,6 +6,7 @@
 
 #include "common/dry_run.h"
 #include "common/log.h"
+#include "common/text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -84,6 +85,17 @@ std::string journal_text(const std::vector<Move>& moves) {
   return text + kJournalEnd + "\r\n";
 }
 
+// Whether the file at `host_path` holds the length and checksum `move`
+// recorded.
+bool holds_recorded_content(const std::string& host_path, const Move& move) {
+  int64_t length = 0;
+  uint64_t checksum = 0;
+  uint32_t fnv1a_sum = 0;
+  if (!platform::file_checksum(host_path, &length, &checksum, &fnv1a_sum)) return false;
+  if (move.fnv1a) checksum = fnv1a_sum;
+  return length == move.length && checksum == move.checksum;
+}
+
 // Which temporary files are still there to be moved (one that is gone was
 // moved before the stop: every temporary file is on disk before a journal
 // names it). false (reported) when one cannot be examined or does not hold
@@ -109,6 +121,13 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
     }
     if (move.fnv1a) checksum = fnv1a_sum;
     if (length != move.length || checksum != move.checksum) {
+      // A temporary file of a fixed name (a catalogue's new file) that was
+      // moved may have been made again by a later batch, before a stop
+      // that kept this journal: its target then holds what was recorded.
+      if (holds_recorded_content(move.target, move)) {
+        present[at] = false;
+        continue;
+      }
       uti_log('-', "Journal %s: %s does not hold the new content of %s", journal_path.c_str(),
               move.temp.c_str(), move.target.c_str());
       return false;
@@ -197,12 +216,51 @@ ReplaceBatch::~ReplaceBatch() {
   abort();
 }
 
-platform::FileReplacer* ReplaceBatch::begin(const std::string& dos_path) {
-  auto file = std::make_unique<platform::FileReplacer>();
-  if (!file->begin(dos_path)) return nullptr;
+namespace {
+
+std::string folded(std::string host_path) {
+  uti_strupr(host_path);
+  return host_path;
+}
+
+}  // namespace
+
+bool ReplaceBatch::names_member(const std::string& host_path) const {
+  return names_.count(folded(host_path)) != 0;
+}
+
+platform::FileReplacer* ReplaceBatch::take(std::unique_ptr<platform::FileReplacer> file,
+                                          const std::string& dos_path) {
+  std::string target = folded(file->target_host());
+  if (temps_.count(target) != 0) {
+    platform::set_last_error(EEXIST);
+    return nullptr;  // the replacer removes its own temporary file
+  }
+  std::string temp = folded(file->temp_host());
+  names_.insert(target);
+  names_.insert(temp);
+  temps_.insert(std::move(temp));
   files_.push_back(std::move(file));
   targets_.push_back(dos_path);
   return files_.back().get();
+}
+
+platform::FileReplacer* ReplaceBatch::begin(const std::string& dos_path) {
+  auto file = std::make_unique<platform::FileReplacer>();
+  if (!file->begin(dos_path)) return nullptr;
+  return take(std::move(file), dos_path);
+}
+
+platform::FileReplacer* ReplaceBatch::begin_through(const std::string& dos_path,
+                                                    const std::string& temp_dos_path,
+                                                    bool* through, std::string* failed_dos_path) {
+  *through = false;
+  *failed_dos_path = dos_path;
+  // A file of this batch that the named file would replace keeps its own.
+  if (names_member(platform::file_identity(temp_dos_path))) return begin(dos_path);
+  auto file = std::make_unique<platform::FileReplacer>();
+  if (!file->begin_through(dos_path, temp_dos_path, through, failed_dos_path)) return nullptr;
+  return take(std::move(file), dos_path);
 }
 
 bool ReplaceBatch::add(const std::string& dos_path, std::string_view content) {
@@ -220,6 +278,13 @@ void ReplaceBatch::drop(platform::FileReplacer* file) {
     if (files_[at].get() != file) continue;
     files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(at));
     targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(at));
+    temps_.clear();
+    names_.clear();
+    for (const auto& member : files_) {
+      temps_.insert(folded(member->temp_host()));
+      names_.insert(folded(member->temp_host()));
+      names_.insert(folded(member->target_host()));
+    }
     return;
   }
 }
@@ -227,6 +292,8 @@ void ReplaceBatch::drop(platform::FileReplacer* file) {
 void ReplaceBatch::abort() {
   files_.clear();  // each replacer removes its temporary file
   targets_.clear();
+  temps_.clear();
+  names_.clear();
 }
 
 bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_path) {
@@ -268,6 +335,8 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   }
   files_.clear();
   targets_.clear();
+  temps_.clear();
+  names_.clear();
   if (!platform::flush_folders(temps)) {
     *failed_path = temps.front();
     remove_temporaries(moves);

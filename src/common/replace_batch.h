@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -31,6 +32,15 @@ class ReplaceBatch {
   // through the replacer. nullptr (error number set) when the temporary file
   // cannot be made.
   platform::FileReplacer* begin(const std::string& dos_path);
+  // begin() through the named temporary file `temp_dos_path` (see
+  // platform::FileReplacer::begin_through), unless that names a file of
+  // this batch already; then, and where the file is in another folder, as
+  // begin(). `*through` tells which; on failure `*failed_dos_path` names the
+  // file that failed. A file's target never names another's temporary file:
+  // such a begin fails (EEXIST).
+  platform::FileReplacer* begin_through(const std::string& dos_path,
+                                        const std::string& temp_dos_path, bool* through,
+                                        std::string* failed_dos_path);
   // begin() and the whole content; false (error number set) on failure, and
   // the file is no part of the batch then.
   bool add(const std::string& dos_path, std::string_view content);
@@ -48,9 +58,20 @@ class ReplaceBatch {
   void abort();
 
  private:
+  // Whether `host_path` names the temporary file or the target of a file
+  // of this batch (case ignored, as the BBS's names are).
+  bool names_member(const std::string& host_path) const;
+  // Takes `file` into the batch, unless its target is the temporary file of
+  // another (EEXIST).
+  platform::FileReplacer* take(std::unique_ptr<platform::FileReplacer> file,
+                               const std::string& dos_path);
+
   bool pending_ = false;
   std::vector<std::string> targets_;  // DOS paths, as begun
   std::vector<std::unique_ptr<platform::FileReplacer>> files_;
+  // The host files of files_, upper-cased: their temporary files, and those
+  // and their targets.
+  std::unordered_set<std::string> temps_, names_;
 };
 
 // The journal of the replacements that belong to a log's snapshot.

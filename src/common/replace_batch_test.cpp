@@ -151,6 +151,22 @@ TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
     }
 }
 
+TEST_F(ReplaceBatchTest, NewFileMadeAgainAfterItsMoveLeavesTheJournalCompletable) {
+  // A journal that a stop kept names A's new file, which was moved over the
+  // catalogue; a later batch made the new file again, with its own content,
+  // before the stop. The catalogue holds what the journal recorded.
+  const std::string new_file = env_.write("A/FILESFILES.NEW", "newer a\r\n");
+  env_.write("A/FILES.BBS", "new a\r\n");
+  const std::string snap = prepare("SNAP", "new snap\r\n").temp;
+  env_.write("SNAP.JNL", journal_of({{new_file, "A/FILES.BBS", "new a\r\n"},
+                                     {snap, "SNAP", "new snap\r\n"}}));
+  EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);
+  EXPECT_EQ(env_.read("A/FILES.BBS"), "new a\r\n");
+  EXPECT_EQ(env_.read("A/FILESFILES.NEW"), "newer a\r\n");
+  EXPECT_EQ(env_.read("SNAP"), "new snap\r\n");
+  EXPECT_FALSE(e2e::exists(env_.path("SNAP.JNL")));
+}
+
 TEST_F(ReplaceBatchTest, TemporaryFilesOfAStoppedRunGoButThoseAKeptJournalNames) {
   // A stopped run left two temporary files in B; a journal that cannot be
   // completed (its file does not hold what it recorded) names one of them.

@@ -62,7 +62,7 @@ class CatalogueSet {
   }
   Catalogue& at(size_t index) { return *catalogues_[index]; }
 
- private:
+  // The catalogue's file on the host (empty when it cannot be told).
   const std::string& host_of(const std::string& path) {
     auto it = host_paths_.find(path);
     if (it == host_paths_.end()) {
@@ -73,6 +73,7 @@ class CatalogueSet {
     return it->second;
   }
 
+ private:
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
   platform::TextMap<size_t> by_path_, by_host_;
   platform::TextMap<std::string> host_paths_;
@@ -86,7 +87,9 @@ struct Touched {
   size_t latest = 0;
   CatalogueState state;
   std::string new_path, backup_path;
+  std::string backup_host;    // the backup's file on the host
   bool writes_backup = true;  // false when a later catalogue shares its backup's name
+  bool new_file_made = false;  // made on its own, to be deleted after the commit
 };
 
 // The passes of the first `limit` requests, in memory.
@@ -128,7 +131,9 @@ class Counter {
     outcome.messages = std::move(attempt.messages);
     outcome.raised = std::move(attempt.raised);
     outcome.failures = std::move(failures_);
-    for (const Touched& touched : attempt.touched) outcome.new_files.push_back(touched.new_path);
+    for (const Touched& touched : attempt.touched) {
+      if (touched.new_file_made) outcome.new_files.push_back(touched.new_path);
+    }
     return outcome;
   }
 
@@ -167,13 +172,14 @@ class Counter {
     // backup holds the state before the latest pass over any of them.
     platform::TextMap<size_t> latest_by_backup;
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      const std::string host = platform::file_identity(attempt.touched[t].backup_path);
-      auto it = latest_by_backup.emplace(host, t).first;
-      if (attempt.touched[it->second].latest < attempt.touched[t].latest) it->second = t;
+      Touched& touched = attempt.touched[t];
+      touched.backup_host = platform::file_identity(touched.backup_path);
+      auto it = latest_by_backup.emplace(touched.backup_host, t).first;
+      if (attempt.touched[it->second].latest < touched.latest) it->second = t;
     }
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      const std::string host = platform::file_identity(attempt.touched[t].backup_path);
-      attempt.touched[t].writes_backup = latest_by_backup[host] == t;
+      Touched& touched = attempt.touched[t];
+      touched.writes_backup = latest_by_backup[touched.backup_host] == t;
     }
     return attempt;
   }
@@ -183,9 +189,12 @@ class Counter {
     failures_.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.c_str())});
   }
 
-  // Deletes the new files written for touched[from, to).
+  // Deletes the new files made on their own for touched[from, to) (those
+  // that carry a new content go with their replacement).
   static void remove_new_files(const Attempt& attempt, size_t from, size_t to) {
-    for (size_t t = from; t < to; ++t) platform::file_unlink(attempt.touched[t].new_path);
+    for (size_t t = from; t < to; ++t) {
+      if (attempt.touched[t].new_file_made) platform::file_unlink(attempt.touched[t].new_path);
+    }
   }
 
   // Makes the new file of every touched catalogue and its backup and its
@@ -197,35 +206,52 @@ class Counter {
       return true;
     }
     std::vector<platform::FileReplacer*> added;
-    auto fail = [&](size_t t, const std::string& failed_path, bool created) {
+    auto fail = [&](size_t t, const std::string& failed_path) {
       report(failed_path, catalogues_.at(attempt.touched[t].catalogue).path);
       for (platform::FileReplacer* file : added) batch_.drop(file);
-      remove_new_files(attempt, 0, created ? t + 1 : t);
+      remove_new_files(attempt, 0, t + 1);
       limit = attempt.touched[t].first;
       return false;
     };
+    // The new catalogue is written to the new file beside it, which the
+    // commit then renames over the catalogue. A new file that names another
+    // file of this batch (catalogues that share one, or a backup) cannot
+    // carry a new content: such a catalogue's content goes through a
+    // temporary file of its own, and its new file is made (or was made)
+    // empty beside it and deleted after the commit.
+    platform::TextSet taken;  // the host files of this batch
+    for (const Touched& touched : attempt.touched) {
+      taken.insert(touched.backup_host);
+      taken.insert(catalogues_.host_of(catalogues_.at(touched.catalogue).path));
+    }
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
-      // The new file is made beside the catalogue (one that cannot be made
-      // there is reported); the new content itself goes through the
-      // replacement, so the new file stays empty until it is deleted.
-      platform::TextWriter file;
-      const bool created = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
-      if (!(file.close() && created)) return fail(t, touched.new_path, created);
+      const std::string new_host = platform::file_identity(touched.new_path);
+      const bool taken_already = !taken.insert(new_host).second;
+      bool through = false;
+      std::string failed_path = path;
+      platform::FileReplacer* replacement =
+          taken_already ? batch_.begin(path)
+                        : batch_.begin_through(path, touched.new_path, &through, &failed_path);
+      if (replacement == nullptr) return fail(t, failed_path);
+      added.push_back(replacement);
+      if (!through && !taken_already) {
+        platform::TextWriter file;
+        const bool created = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
+        touched.new_file_made = created;
+        if (!(file.close() && created)) return fail(t, touched.new_path);
+      }
       if (touched.writes_backup) {
         platform::FileReplacer* backup = batch_.begin(touched.backup_path);
-        if (backup == nullptr) return fail(t, touched.backup_path, true);
+        if (backup == nullptr) return fail(t, touched.backup_path);
         added.push_back(backup);
         if (!rdl_write_backup(touched.state, writing_to(*backup)) || !backup->write_held())
-          return fail(t, touched.backup_path, true);
+          return fail(t, touched.backup_path);
       }
-      platform::FileReplacer* replacement = batch_.begin(path);
-      if (replacement == nullptr) return fail(t, path, true);
-      added.push_back(replacement);
       if (!rdl_write_catalogue(touched.state, writing_to(*replacement)) ||
           !replacement->write_held())
-        return fail(t, path, true);
+        return fail(t, path);
     }
     return true;
   }

@@ -80,7 +80,7 @@ FileReplacer::~FileReplacer() {
   abort();
 }
 
-bool FileReplacer::begin(const std::string& dos_path) {
+bool FileReplacer::find_target(const std::string& dos_path) {
   abort();
   std::string path;
   if (!host::resolve(dos_path, &path)) return false;
@@ -95,24 +95,61 @@ bool FileReplacer::begin(const std::string& dos_path) {
   } else if (errno != ENOENT && errno != ENOTDIR) {
     return false;  // what is there cannot be told
   }
-  const std::string dir = host::parent_directory(target_host_);
-  sweep_leftovers(dir);
-  int handle = -1;
-  for (int attempt = 0; attempt < kMaxNameAttempts && handle < 0; ++attempt) {
-    temp_host_ = host::child_path(dir, kTemporaryPrefix + random_suffix());
-    host::prepare_change(temp_host_);
-    handle = disk().open(temp_host_, Disk::Open::kCreateExclusive, target_host_);
-    if (handle < 0 && errno != EEXIST) break;
-  }
-  if (handle < 0) {
-    temp_host_.clear();
-    return false;
-  }
+  return true;
+}
+
+bool FileReplacer::open_temporary() {
+  host::prepare_change(temp_host_);
+  const int handle = disk().open(temp_host_, Disk::Open::kCreateExclusive, target_host_);
+  if (handle < 0) return false;
   host::note_created(temp_host_);
   checksum_ = Checksum();
   flush_error_ = -1;
   out_.start(handle, &checksum_);
   return true;
+}
+
+bool FileReplacer::begin(const std::string& dos_path) {
+  if (!find_target(dos_path)) return false;
+  const std::string dir = host::parent_directory(target_host_);
+  sweep_leftovers(dir);
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    temp_host_ = host::child_path(dir, kTemporaryPrefix + random_suffix());
+    if (open_temporary()) return true;
+    if (errno != EEXIST) break;
+  }
+  temp_host_.clear();
+  return false;
+}
+
+bool FileReplacer::begin_through(const std::string& dos_path, const std::string& temp_dos_path,
+                                 bool* through, std::string* failed_dos_path) {
+  *through = false;
+  *failed_dos_path = dos_path;
+  if (!find_target(dos_path)) return false;
+  std::string temp;
+  if (!host::resolve(temp_dos_path, &temp) ||
+      host::parent_directory(temp) != host::parent_directory(target_host_))
+    return begin(dos_path);
+  *through = true;
+  *failed_dos_path = temp_dos_path;
+  // What a stopped run left there (or another program put there) goes; a
+  // folder of that name stays, and fails.
+  FileStatus status;
+  const bool there = disk().status(temp, &status);
+  if (there && status.is_directory) {
+    errno = EISDIR;
+    return false;
+  }
+  if (there || errno != ENOENT) {
+    host::prepare_change(temp);
+    if (!disk().unlink(temp) && errno != ENOENT) return false;
+    host::note_removed(temp);
+  }
+  temp_host_ = temp;
+  if (open_temporary()) return true;
+  temp_host_.clear();
+  return false;
 }
 
 bool FileReplacer::write(std::string_view bytes) {

@@ -361,10 +361,20 @@ class FileReplacer {
   FileReplacer& operator=(const FileReplacer&) = delete;
 
   bool begin(const std::string& dos_path);  // false (error number set) on failure
+  // begin(), the temporary file being the named file `temp_dos_path` (made
+  // afresh; a file there goes first) where that lies in the target's own
+  // folder, so that the rename that puts the new content in place also
+  // takes that file away; `*through` tells whether it does, else this is
+  // begin(). On failure `*failed_dos_path` names the file that failed.
+  bool begin_through(const std::string& dos_path, const std::string& temp_dos_path, bool* through,
+                     std::string* failed_dos_path);
   bool write_line(std::string_view line);   // line + CR LF
   bool write(std::string_view bytes);
   bool commit();  // false (error number set) on failure; the old file stays
   void abort();
+  // The host files of a replacement begun: its temporary file and target.
+  const std::string& temp_host() const { return temp_host_; }
+  const std::string& target_host() const { return target_host_; }
 
   // Replacing several files as one (see move_prepared_file and
   // flush_folders): prepare() checks every write, flushes the temporary file
@@ -394,6 +404,10 @@ class FileReplacer {
   // Checks the writes, flushes the temporary file to disk and closes it
   // (false through fail() on any error).
   bool finish_temporary();
+  // The target and its folder, checked as begin() needs them.
+  bool find_target(const std::string& dos_path);
+  // Opens the temporary file at temp_host_ (made afresh), ready to write.
+  bool open_temporary();
   OutputBuffer out_;
   int flush_error_ = -1;  // of flush_side_by_side(): -1 not flushed yet, 0 done
   Checksum checksum_;

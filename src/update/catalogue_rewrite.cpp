@@ -27,6 +27,14 @@ void replace_byte(std::string& line, unsigned char unwanted, char replacement) {
   }
 }
 
+// The host file that `dos_path` names, upper-cased: two paths that give the
+// same name one file (the BBS's names ignore case).
+std::string file_named(const std::string& dos_path) {
+  std::string name = platform::file_identity(dos_path);
+  uti_strupr(name);
+  return name;
+}
+
 void report_open_failure(const std::string& path) {
   uti_log('-', "Error opening File %s", path.c_str());
 }
@@ -172,36 +180,51 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     report_open_failure(filesbbs);
     return 0;
   }
-  // The new file is made beside the catalogue (one that cannot be made
-  // there is reported); the new content itself goes through the
-  // replacement, so the new file stays empty until it is deleted.
-  platform::TextWriter new_catalogue;
-  if (!new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
+  // The backup and the catalogue itself are replaced only once their whole
+  // new content is written, so a failure leaves both as they were: on their
+  // own, or together with the other catalogues of `batch`. The new
+  // catalogue is written to the new file beside the catalogue, which the
+  // rename then puts in the catalogue's place; one that names the backup,
+  // or another file of the batch, stays out of it: the new content then
+  // goes through a temporary file, and the new file is made empty beside
+  // the catalogue and deleted afterwards.
+  platform::FileReplacer own_backup, own_replacement;
+  const bool new_file_may_carry = file_named(filesnew) != file_named(filessav);
+  bool through = false;
+  std::string failed = filesbbs;
+  platform::FileReplacer* replacement_file = nullptr;
+  if (batch) {
+    replacement_file = new_file_may_carry
+                           ? batch->begin_through(filesbbs, filesnew, &through, &failed)
+                           : batch->begin(filesbbs);
+  } else if (new_file_may_carry ? own_replacement.begin_through(filesbbs, filesnew, &through, &failed)
+                                : own_replacement.begin(filesbbs)) {
+    replacement_file = &own_replacement;
+  }
+  if (replacement_file == nullptr) {
+    if (failed != filesnew) uti_perror(platform::_strerror(filesbbs));
+    report_open_failure(failed);
+    return 0;
+  }
+  platform::TextWriter new_catalogue;  // the new file made on its own
+  if (!through && !new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
+    if (batch) batch->drop(replacement_file);
     report_open_failure(filesnew);
     return 0;
   }
-  // The backup and the catalogue itself are replaced only once their whole
-  // new content is written, so a failure leaves both as they were: on their
-  // own, or together with the other catalogues of `batch`.
-  platform::FileReplacer own_backup, own_replacement;
   platform::FileReplacer* backup_file = batch ? batch->begin(filessav) : &own_backup;
   if (backup_file == nullptr || (!batch && !own_backup.begin(filessav))) {
-    // The new catalogue was created empty for nothing: it goes again.
-    new_catalogue.close();
-    platform::file_unlink(filesnew);
+    // The new catalogue was begun for nothing: it goes again.
+    if (batch) batch->drop(replacement_file);
+    own_replacement.abort();
+    if (!through) {
+      new_catalogue.close();
+      platform::file_unlink(filesnew);
+    }
     report_open_failure(filessav);
     return 0;
   }
   platform::FileReplacer& backup = *backup_file;
-  platform::FileReplacer* replacement_file = batch ? batch->begin(filesbbs) : &own_replacement;
-  if (replacement_file == nullptr || (!batch && !own_replacement.begin(filesbbs))) {
-    uti_perror(platform::_strerror(filesbbs));
-    if (batch) batch->drop(&backup);
-    new_catalogue.close();
-    platform::file_unlink(filesnew);
-    report_open_failure(filesbbs);
-    return 0;
-  }
   platform::FileReplacer& replacement = *replacement_file;
 
   // Every line, the last one also without its line end, is written whole
@@ -222,7 +245,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   }
   catalogue.close();
 
-  bool rewritten_ok = new_catalogue.close() && read_ok;
+  bool rewritten_ok = (through || new_catalogue.close()) && read_ok;
   if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));
   if (batch) {
     // Written whole so far; the batch's commit puts both in place.
@@ -249,10 +272,12 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     }
   }
   if (!rewritten_ok) upd_report_not_rewritten(filesbbs);
-  if (batch) {
-    GA_new_files.push_back(filesnew);
-  } else {
-    remove_new_file(filesnew);
+  if (!through) {
+    if (batch) {
+      GA_new_files.push_back(filesnew);
+    } else {
+      remove_new_file(filesnew);
+    }
   }
 
   if (!batch) run_exec_lines(filesbbs, filessav);
