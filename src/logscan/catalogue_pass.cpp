@@ -174,6 +174,8 @@ void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
   state.changed.assign(image.lines.size(), std::string());
   state.is_changed.assign(image.lines.size(), false);
   state.latest_pass_changes.clear();
+  state.latest_pass_count = 0;
+  state.counter_style = uti_counter_style();
 }
 
 int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed,
@@ -187,20 +189,27 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
     messages.push_back({':', uti_sprintf("Writing new file %s", filesnew.c_str())});
   }
 
-  state.latest_pass_changes.clear();
+  state.latest_pass_count = 0;
   int found = 0;
   // Entry names are compared in upper case with the download name, which is
   // upper case already, as the whole log line was.
   auto named = state.image->lines_of_name.find(download_name);
   if (named != state.image->lines_of_name.end()) {
-    // The parts of an entry, kept from pass to pass for their room: a log
-    // scan makes a pass for every transfer.
-    static std::string name, option, counter, rest;
     for (uint32_t at : named->second) {
-      std::string before(state.line(at));
-      uti_split_line(before, name, option, counter, rest);
+      // The line before the pass, kept for the backup in room that earlier
+      // passes left: a log scan makes a pass for every transfer.
+      if (state.latest_pass_count == state.latest_pass_changes.size())
+        state.latest_pass_changes.emplace_back();
+      auto& change = state.latest_pass_changes[state.latest_pass_count++];
+      change.first = at;
+      std::string& before = change.second;
+      before.assign(state.line(at));
+      const EntryParts parts = uti_entry_parts(before);
+      std::string option(parts.option);
+      if (!option.empty()) option += ' ';
+      std::string counter(parts.counter);
       messages.push_back({':', std::string(), true});
-      uti_update_counter(counter, 1);
+      uti_update_counter(counter, 1, state.counter_style);
       ++found;
       // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand:
       // a log scan writes one for every transfer.
@@ -212,9 +221,8 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
       text += record.area;
       text += '>';
       messages.push_back({':', std::move(text)});
-      uti_compose_entry_into(state.changed[at], name, option, counter, rest);
+      uti_compose_entry_into(state.changed[at], parts.name, option, counter, parts.rest);
       state.is_changed[at] = true;
-      state.latest_pass_changes.emplace_back(at, std::move(before));
     }
   }
   if (found == 0)
@@ -269,7 +277,10 @@ bool rdl_write_catalogue(const CatalogueState& state, const TextSink& write) {
 
 bool rdl_write_backup(const CatalogueState& state, const TextSink& write) {
   std::vector<std::string_view> lines = changed_lines(state);
-  for (const auto& change : state.latest_pass_changes) lines[change.first] = change.second;
+  for (size_t at = 0; at < state.latest_pass_count; ++at) {
+    const auto& change = state.latest_pass_changes[at];
+    lines[change.first] = change.second;
+  }
   return write_text_with(*state.image, lines, write);
 }
 

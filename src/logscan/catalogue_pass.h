@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/entry.h"
 #include "logscan/download_record.h"
 #include "platform/platform.h"
 
@@ -52,8 +53,13 @@ struct CatalogueState {
   // that a pass changed; is_changed tells which hold one.
   std::vector<std::string> changed;
   std::vector<bool> is_changed;
-  // The lines the latest pass changed, with their text before it.
+  // The lines the latest pass changed, with their text before it: the
+  // first latest_pass_count of latest_pass_changes (the others keep their
+  // room for the next pass).
   std::vector<std::pair<uint32_t, std::string>> latest_pass_changes;
+  size_t latest_pass_count = 0;
+  // The counter field's form, read once per catalogue.
+  CounterStyle counter_style;
 
   std::string_view line(uint32_t at) const;
 };
