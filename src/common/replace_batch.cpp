@@ -230,7 +230,7 @@ bool ReplaceBatch::names_member(const std::string& host_path) const {
 }
 
 platform::FileReplacer* ReplaceBatch::take(std::unique_ptr<platform::FileReplacer> file,
-                                          const std::string& dos_path) {
+                                           const std::string& dos_path) {
   std::string target = folded(file->target_host());
   if (temps_.count(target) != 0) {
     platform::set_last_error(EEXIST);
@@ -252,8 +252,8 @@ platform::FileReplacer* ReplaceBatch::begin(const std::string& dos_path) {
 }
 
 platform::FileReplacer* ReplaceBatch::begin_through(const std::string& dos_path,
-                                                    const std::string& temp_dos_path,
-                                                    bool* through, std::string* failed_dos_path) {
+                                                    const std::string& temp_dos_path, bool* through,
+                                                    std::string* failed_dos_path) {
   *through = false;
   *failed_dos_path = dos_path;
   // A file of this batch that the named file would replace keeps its own.

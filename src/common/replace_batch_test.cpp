@@ -158,8 +158,8 @@ TEST_F(ReplaceBatchTest, NewFileMadeAgainAfterItsMoveLeavesTheJournalCompletable
   const std::string new_file = env_.write("A/FILESFILES.NEW", "newer a\r\n");
   env_.write("A/FILES.BBS", "new a\r\n");
   const std::string snap = prepare("SNAP", "new snap\r\n").temp;
-  env_.write("SNAP.JNL", journal_of({{new_file, "A/FILES.BBS", "new a\r\n"},
-                                     {snap, "SNAP", "new snap\r\n"}}));
+  env_.write("SNAP.JNL",
+             journal_of({{new_file, "A/FILES.BBS", "new a\r\n"}, {snap, "SNAP", "new snap\r\n"}}));
   EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);
   EXPECT_EQ(env_.read("A/FILES.BBS"), "new a\r\n");
   EXPECT_EQ(env_.read("A/FILESFILES.NEW"), "newer a\r\n");

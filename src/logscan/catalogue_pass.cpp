@@ -1,8 +1,8 @@
 #include "logscan/catalogue_pass.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
 #include "catalogue/entry.h"
@@ -59,7 +59,8 @@ class NameFilter {
     const size_t count = std::min<size_t>(name.size(), 8);
     const uint64_t head = eight_bytes(name.data(), count);
     const uint64_t tail = eight_bytes(name.data() + name.size() - count, count);
-    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ ((tail + name.size()) * 0xC2B2AE3D27D4EB4FULL);
+    const uint64_t mixed =
+        (head * 0x9E3779B97F4A7C15ULL) ^ ((tail + name.size()) * 0xC2B2AE3D27D4EB4FULL);
     return static_cast<size_t>(mixed >> 52);  // the top 12 bits: 0 .. kBits - 1
   }
   uint64_t bits_[kBits / 64] = {};
@@ -112,10 +113,8 @@ bool index_lines(const platform::TextSet& names, CatalogueImage& image) {
   std::string name;
   uint32_t number = 0;
   for (size_t start = 0; start < text.size();) {
-    const size_t line_feed =
-        static_cast<size_t>(static_cast<const char*>(
-                                std::memchr(bytes + start, '\n', text.size() - start)) -
-                            bytes);
+    const size_t line_feed = static_cast<size_t>(
+        static_cast<const char*>(std::memchr(bytes + start, '\n', text.size() - start)) - bytes);
     if (line_feed == start || bytes[line_feed - 1] != '\r') {
       image.lines.clear();
       image.lines_of_name.clear();

@@ -87,8 +87,8 @@ struct Touched {
   size_t latest = 0;
   CatalogueState state;
   std::string new_path, backup_path;
-  std::string backup_host;    // the backup's file on the host
-  bool writes_backup = true;  // false when a later catalogue shares its backup's name
+  std::string backup_host;     // the backup's file on the host
+  bool writes_backup = true;   // false when a later catalogue shares its backup's name
   bool new_file_made = false;  // made on its own, to be deleted after the commit
 };
 

@@ -360,8 +360,8 @@ class PosixDisk : public Disk {
     side_by_side(folders.size(), [&](size_t folder) {
       for (size_t at : *folders[folder]) {
         // Best effort: a target that cannot be held is freed by the rename.
-        const int held = ::open(moves[at].second.c_str(),
-                                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int held =
+            ::open(moves[at].second.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0) {
           (*errors)[at] = errno;
           if (held >= 0) ::close(held);

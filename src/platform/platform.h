@@ -368,7 +368,7 @@ class FileReplacer {
   // begin(). On failure `*failed_dos_path` names the file that failed.
   bool begin_through(const std::string& dos_path, const std::string& temp_dos_path, bool* through,
                      std::string* failed_dos_path);
-  bool write_line(std::string_view line);   // line + CR LF
+  bool write_line(std::string_view line);  // line + CR LF
   bool write(std::string_view bytes);
   bool commit();  // false (error number set) on failure; the old file stays
   void abort();

@@ -395,8 +395,7 @@ TEST_F(FileReplacerTest, ThroughTheNamedNewFileBesideTheTarget) {
   platform::FileReplacer replacer;
   bool through = false;
   std::string failed;
-  ASSERT_TRUE(
-      replacer.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
+  ASSERT_TRUE(replacer.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
   EXPECT_TRUE(through);
   ASSERT_TRUE(replacer.write_line("new"));
   EXPECT_EQ("", e2e::read_file(at("area/filesfiles.new")));
@@ -417,8 +416,7 @@ TEST_F(FileReplacerTest, ThroughTheNamedNewFileBesideTheTarget) {
 
   e2e::make_dirs(at("area/FILESFILES.NEW"));
   platform::FileReplacer blocked;
-  EXPECT_FALSE(
-      blocked.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
+  EXPECT_FALSE(blocked.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
   EXPECT_EQ(EISDIR, platform::last_error());
   EXPECT_EQ("AREA\\FILESFILES.NEW", failed);
   EXPECT_EQ("new\r\n", e2e::read_file(at("area/files.bbs")));

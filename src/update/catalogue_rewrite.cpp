@@ -197,8 +197,9 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     replacement_file = new_file_may_carry
                            ? batch->begin_through(filesbbs, filesnew, &through, &failed)
                            : batch->begin(filesbbs);
-  } else if (new_file_may_carry ? own_replacement.begin_through(filesbbs, filesnew, &through, &failed)
-                                : own_replacement.begin(filesbbs)) {
+  } else if (new_file_may_carry
+                 ? own_replacement.begin_through(filesbbs, filesnew, &through, &failed)
+                 : own_replacement.begin(filesbbs)) {
     replacement_file = &own_replacement;
   }
   if (replacement_file == nullptr) {
