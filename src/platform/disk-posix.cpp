@@ -70,39 +70,6 @@ void side_by_side(size_t count, const std::function<void(size_t)>& job) {
   for (std::thread& helper : helpers) helper.join();
 }
 
-// Files that renames replaced, let go of beside the program. The last close
-// of a replaced file frees its blocks, which a file system mounted with
-// discard hands back to the disk before the call returns (about a quarter
-// of a millisecond for each catalogue); holding the old file open over its
-// rename moves that wait off the rename. Nothing durable depends on it:
-// the file is no longer in any folder.
-class ReleasedBeside {
- public:
-  ~ReleasedBeside() { wait(); }
-  void release(std::vector<int> handles) {
-    wait();
-    if (handles.empty()) return;
-    try {
-      thread_ = std::thread([handles] {
-        for (const int handle : handles) ::close(handle);
-      });
-    } catch (const std::system_error&) {
-      for (const int handle : handles) ::close(handle);
-    }
-  }
-  void wait() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::thread thread_;
-};
-
-ReleasedBeside& released_beside() {
-  static ReleasedBeside released;
-  return released;
-}
-
 #ifdef __linux__
 // syncfs reports the write errors of the file system's files only from
 // Linux 5.8 on; before, it could report success over a lost write.
@@ -356,22 +323,11 @@ class PosixDisk : public Disk {
     }
     std::vector<const std::vector<size_t>*> folders;
     for (const auto& folder : by_folder) folders.push_back(&folder.second);
-    std::vector<int> replaced(moves.size(), -1);
     side_by_side(folders.size(), [&](size_t folder) {
       for (size_t at : *folders[folder]) {
-        // Best effort: a target that cannot be held is freed by the rename.
-        const int held =
-            ::open(moves[at].second.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0) {
-          (*errors)[at] = errno;
-          if (held >= 0) ::close(held);
-        } else {
-          replaced[at] = held;
-        }
+        if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0) (*errors)[at] = errno;
       }
     });
-    replaced.erase(std::remove(replaced.begin(), replaced.end(), -1), replaced.end());
-    released_beside().release(std::move(replaced));
   }
 
   bool unlink(const std::string& path) override {
