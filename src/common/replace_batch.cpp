@@ -260,7 +260,9 @@ platform::FileReplacer* ReplaceBatch::begin_through(const std::string& dos_path,
   if (names_member(platform::file_identity(temp_dos_path))) return begin(dos_path);
   auto file = std::make_unique<platform::FileReplacer>();
   if (!file->begin_through(dos_path, temp_dos_path, through, failed_dos_path)) return nullptr;
-  return take(std::move(file), dos_path);
+  platform::FileReplacer* taken = take(std::move(file), dos_path);
+  if (taken == nullptr) *failed_dos_path = dos_path;  // its target is taken
+  return taken;
 }
 
 bool ReplaceBatch::add(const std::string& dos_path, std::string_view content) {

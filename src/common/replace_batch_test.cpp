@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -165,6 +166,30 @@ TEST_F(ReplaceBatchTest, NewFileMadeAgainAfterItsMoveLeavesTheJournalCompletable
   EXPECT_EQ(env_.read("A/FILESFILES.NEW"), "newer a\r\n");
   EXPECT_EQ(env_.read("SNAP"), "new snap\r\n");
   EXPECT_FALSE(e2e::exists(env_.path("SNAP.JNL")));
+}
+
+TEST_F(ReplaceBatchTest, NamedNewFileNeverStandsForAnotherFileOfTheBatch) {
+  // The new file of A names the backup already in the batch (FILESNEW set
+  // to FILESSAV's value): A's content goes through a temporary file of its
+  // own. A file whose target is another's new file cannot join.
+  env_.write("A/FILESFILES.SAV", "old backup\r\n");
+  ReplaceBatch batch;
+  ASSERT_NE(batch.begin(env_.path("A/FILESFILES.SAV")), nullptr);
+  bool through = true;
+  std::string failed;
+  ASSERT_NE(batch.begin_through(env_.path("A/FILES.BBS"), env_.path("A/FILESFILES.SAV"), &through,
+                                &failed),
+            nullptr);
+  EXPECT_FALSE(through);
+  EXPECT_EQ(env_.read("A/FILESFILES.SAV"), "old backup\r\n");
+
+  env_.write("SNAP", "old snap\r\n");
+  ASSERT_NE(batch.begin_through(env_.path("SNAP"), env_.path("SNAP.NEW"), &through, &failed),
+            nullptr);
+  EXPECT_TRUE(through);
+  EXPECT_EQ(batch.begin(env_.path("SNAP.NEW")), nullptr);
+  EXPECT_EQ(platform::last_error(), EEXIST);
+  EXPECT_TRUE(e2e::exists(env_.path("SNAP.NEW")));  // the first file's, untouched
 }
 
 TEST_F(ReplaceBatchTest, TemporaryFilesOfAStoppedRunGoButThoseAKeptJournalNames) {

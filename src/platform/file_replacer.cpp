@@ -110,7 +110,10 @@ bool FileReplacer::open_temporary() {
 }
 
 bool FileReplacer::begin(const std::string& dos_path) {
-  if (!find_target(dos_path)) return false;
+  return find_target(dos_path) && open_new_temporary();
+}
+
+bool FileReplacer::open_new_temporary() {
   const std::string dir = host::parent_directory(target_host_);
   sweep_leftovers(dir);
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
@@ -130,7 +133,7 @@ bool FileReplacer::begin_through(const std::string& dos_path, const std::string&
   std::string temp;
   if (!host::resolve(temp_dos_path, &temp) ||
       host::parent_directory(temp) != host::parent_directory(target_host_))
-    return begin(dos_path);
+    return open_new_temporary();
   *through = true;
   *failed_dos_path = temp_dos_path;
   // What a stopped run left there (or another program put there) goes; a

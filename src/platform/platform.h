@@ -408,6 +408,8 @@ class FileReplacer {
   bool find_target(const std::string& dos_path);
   // Opens the temporary file at temp_host_ (made afresh), ready to write.
   bool open_temporary();
+  // open_temporary() under a new name beside the target.
+  bool open_new_temporary();
   OutputBuffer out_;
   int flush_error_ = -1;  // of flush_side_by_side(): -1 not flushed yet, 0 done
   Checksum checksum_;
