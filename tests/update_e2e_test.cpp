@@ -323,6 +323,30 @@ TEST_P(UpdateE2E, CataloguesPutInPlaceTogetherOrOneAtATimeAlike) {
   EXPECT_EQ(results[0][3], e2e::crlf({"C.ZIP        [00] three"}));  // the first rewrite
 }
 
+// Two catalogues in one folder whose names give one new file and one backup
+// (AREA7.BBS and AREA7.LST): each is rewritten whole, in a batch or on its
+// own, and the backup holds the second as read.
+TEST_P(UpdateE2E, CataloguesThatShareTheirNewFileAreEachRewrittenWhole) {
+  const bool windows = e2e::windows_program(GetParam());
+  for (int with_command = 0; with_command < 2; ++with_command) {
+    Bbs bbs;
+    if (with_command) bbs.config = {windows ? "EXEC_LINE rem" : "EXEC_LINE true"};
+    bbs.add_area("Bbs", "same", kMissing, "F:\\SAME\\AREA7.BBS");
+    bbs.add_area("Lst", "lists", kMissing, "F:\\SAME\\AREA7.LST");
+    e2e::write_file(bbs.file("same/AREA7.BBS"), "a.zip one\r\nb.zip [7] two\r\n");
+    e2e::write_file(bbs.file("same/AREA7.LST"), "c.zip three\r\n");
+    ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+    EXPECT_EQ(e2e::read_file(bbs.file("same/AREA7.BBS")),
+              e2e::crlf({"A.ZIP        [00] one", "B.ZIP        [07] two"}))
+        << with_command;
+    EXPECT_EQ(e2e::read_file(bbs.file("same/AREA7.LST")), e2e::crlf({"C.ZIP        [00] three"}))
+        << with_command;
+    EXPECT_EQ(e2e::read_file(bbs.file("same/AREA7FILES.SAV")), e2e::crlf({"c.zip three"}))
+        << with_command;
+    EXPECT_FALSE(e2e::exists(bbs.file("same/AREA7FILES.NEW"))) << with_command;
+  }
+}
+
 // A backup that cannot be written leaves the catalogue as it was and no new
 // catalogue behind; the walk goes on, and the timestamp keeps its old time so
 // that the next run looks at the catalogue again.

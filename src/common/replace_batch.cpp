@@ -139,9 +139,12 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
 // Moves every temporary file marked present, the first one last (the
 // others side by side); false when one could not be moved (reported).
 bool move_all(const std::vector<Move>& moves, const std::vector<bool>& present) {
-  std::vector<size_t> order;  // the last one first
+  // In the order they were begun, so that of two moves onto one target (two
+  // catalogues that share a backup's name) the later one stays, as when
+  // each is put in place on its own.
+  std::vector<size_t> order;
   std::vector<std::pair<std::string, std::string>> others;
-  for (size_t at = moves.size(); at-- > 1;) {
+  for (size_t at = 1; at < moves.size(); ++at) {
     if (!present[at]) continue;
     order.push_back(at);
     others.emplace_back(moves[at].temp, moves[at].target);
@@ -225,7 +228,7 @@ std::string folded(std::string host_path) {
 
 }  // namespace
 
-bool ReplaceBatch::names_member(const std::string& host_path) const {
+bool ReplaceBatch::holds(const std::string& host_path) const {
   return names_.count(folded(host_path)) != 0;
 }
 
@@ -257,7 +260,7 @@ platform::FileReplacer* ReplaceBatch::begin_through(const std::string& dos_path,
   *through = false;
   *failed_dos_path = dos_path;
   // A file of this batch that the named file would replace keeps its own.
-  if (names_member(platform::file_identity(temp_dos_path))) return begin(dos_path);
+  if (holds(platform::file_identity(temp_dos_path))) return begin(dos_path);
   auto file = std::make_unique<platform::FileReplacer>();
   if (!file->begin_through(dos_path, temp_dos_path, through, failed_dos_path)) return nullptr;
   platform::FileReplacer* taken = take(std::move(file), dos_path);

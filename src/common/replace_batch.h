@@ -47,6 +47,9 @@ class ReplaceBatch {
   // Takes a file begun here out of the batch; its old content stays.
   void drop(platform::FileReplacer* file);
   bool empty() const { return files_.empty(); }
+  // Whether `host_path` names the temporary file or the target of a file
+  // of this batch (case ignored, as the BBS's names are).
+  bool holds(const std::string& host_path) const;
 
   // Puts every file in place through the journal at `journal_path`. On a
   // failure before the journal is on disk nothing has changed and false is
@@ -58,9 +61,6 @@ class ReplaceBatch {
   void abort();
 
  private:
-  // Whether `host_path` names the temporary file or the target of a file
-  // of this batch (case ignored, as the BBS's names are).
-  bool names_member(const std::string& host_path) const;
   // Takes `file` into the batch, unless its target is the temporary file of
   // another (EEXIST).
   platform::FileReplacer* take(std::unique_ptr<platform::FileReplacer> file,

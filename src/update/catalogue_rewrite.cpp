@@ -184,12 +184,15 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   // new content is written, so a failure leaves both as they were: on their
   // own, or together with the other catalogues of `batch`. The new
   // catalogue is written to the new file beside the catalogue, which the
-  // rename then puts in the catalogue's place; one that names the backup,
-  // or another file of the batch, stays out of it: the new content then
-  // goes through a temporary file, and the new file is made empty beside
-  // the catalogue and deleted afterwards.
+  // rename then puts in the catalogue's place. One that names the backup
+  // stays out of it: the new content then goes through a temporary file,
+  // and the new file is made empty beside the catalogue and deleted
+  // afterwards; one that names another file of the batch (catalogues that
+  // share it) is left to that file.
   platform::FileReplacer own_backup, own_replacement;
-  const bool new_file_may_carry = file_named(filesnew) != file_named(filessav);
+  const bool new_file_in_batch = batch && batch->holds(platform::file_identity(filesnew));
+  const bool new_file_may_carry =
+      !new_file_in_batch && file_named(filesnew) != file_named(filessav);
   bool through = false;
   std::string failed = filesbbs;
   platform::FileReplacer* replacement_file = nullptr;
@@ -208,7 +211,8 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     return 0;
   }
   platform::TextWriter new_catalogue;  // the new file made on its own
-  if (!through && !new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
+  const bool new_file_made = !through && !new_file_in_batch;
+  if (new_file_made && !new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
     if (batch) batch->drop(replacement_file);
     report_open_failure(filesnew);
     return 0;
@@ -218,7 +222,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     // The new catalogue was begun for nothing: it goes again.
     if (batch) batch->drop(replacement_file);
     own_replacement.abort();
-    if (!through) {
+    if (new_file_made) {
       new_catalogue.close();
       platform::file_unlink(filesnew);
     }
@@ -246,7 +250,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   }
   catalogue.close();
 
-  bool rewritten_ok = (through || new_catalogue.close()) && read_ok;
+  bool rewritten_ok = (!new_file_made || new_catalogue.close()) && read_ok;
   if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));
   if (batch) {
     // Written whole so far; the batch's commit puts both in place.
@@ -273,7 +277,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     }
   }
   if (!rewritten_ok) upd_report_not_rewritten(filesbbs);
-  if (!through) {
+  if (new_file_made) {
     if (batch) {
       GA_new_files.push_back(filesnew);
     } else {
