@@ -249,6 +249,26 @@ TEST(CountSpellingE2E, OneCatalogueNamedInTwoSpellingsKeepsEveryCount) {
   }
 }
 
+// Two catalogues in one folder whose names give one new file and one backup
+// (AREA7.BBS and AREA7.LST): each keeps every count, the backup holds the
+// state before the latest transfer into either, and no new file stays.
+TEST(CountSharedNamesE2E, CataloguesThatShareTheirNewFileKeepEveryCount) {
+  CountBbs bbs;
+  bbs.add_area("Seven", "F:\\FILES\\SEVEN\\", "F:\\LISTS\\AREA7.BBS");
+  bbs.add_area("Seven more", "F:\\FILES\\MORE\\", "F:\\LISTS\\AREA7.LST");
+  bbs.config = {"LOGFILE .\\LOGS\\BINK.LOG", "SNAPSHOT .\\LOGS\\BINK.SNP"};
+  bbs.write("lists/AREA7.BBS", crlf({"FOO.ZIP x"}));
+  bbs.write("lists/AREA7.LST", crlf({"BAR.ZIP y"}));
+  bbs.write("logs/bink.log", crlf({"+ 14 Dec 19:41:00 MAX  DL-Z: F:\\FILES\\SEVEN\\FOO.ZIP",
+                                   "+ 14 Dec 19:42:00 MAX  DL-Z: F:\\FILES\\MORE\\BAR.ZIP",
+                                   "+ 14 Dec 19:43:00 MAX  DL-Z: F:\\FILES\\SEVEN\\FOO.ZIP"}));
+  ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
+  EXPECT_EQ(bbs.read("lists/AREA7.BBS"), crlf({"FOO.ZIP      [02] x"}));
+  EXPECT_EQ(bbs.read("lists/AREA7.LST"), crlf({"BAR.ZIP      [01] y"}));
+  EXPECT_EQ(bbs.read("lists/AREA7FILES.SAV"), crlf({"FOO.ZIP      [01] x"}));
+  EXPECT_FALSE(e2e::exists(bbs.file("lists/AREA7FILES.NEW")));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountE2E,
                          ::testing::Values(e2e::tly32_exe(), e2e::tly2_exe()));
 
