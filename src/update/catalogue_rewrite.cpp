@@ -27,12 +27,11 @@ void replace_byte(std::string& line, unsigned char unwanted, char replacement) {
   }
 }
 
-// The host file that `dos_path` names, upper-cased: two paths that give the
-// same name one file (the BBS's names ignore case).
-std::string file_named(const std::string& dos_path) {
-  std::string name = platform::file_identity(dos_path);
-  uti_strupr(name);
-  return name;
+// Whether two host paths name one file (the BBS's names ignore case).
+bool same_file_name(std::string a, std::string b) {
+  uti_strupr(a);
+  uti_strupr(b);
+  return a == b;
 }
 
 void report_open_failure(const std::string& path) {
@@ -190,9 +189,10 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   // afterwards; one that names another file of the batch (catalogues that
   // share it) is left to that file.
   platform::FileReplacer own_backup, own_replacement;
-  const bool new_file_in_batch = batch && batch->holds(platform::file_identity(filesnew));
+  const std::string new_host = platform::file_identity(filesnew);
+  const bool new_file_in_batch = batch && batch->holds(new_host);
   const bool new_file_may_carry =
-      !new_file_in_batch && file_named(filesnew) != file_named(filessav);
+      !new_file_in_batch && !same_file_name(new_host, platform::file_identity(filessav));
   bool through = false;
   std::string failed = filesbbs;
   platform::FileReplacer* replacement_file = nullptr;
