@@ -269,6 +269,17 @@ TEST(CountSharedNamesE2E, CataloguesThatShareTheirNewFileKeepEveryCount) {
   EXPECT_FALSE(e2e::exists(bbs.file("lists/AREA7FILES.NEW")));
 }
 
+// A new file configured to the backup's name is left to the backup.
+TEST(CountSharedNamesE2E, NewFileNamedLikeTheBackupLeavesTheBackup) {
+  CountBbs bbs;
+  bbs.config = {"LOGFILE .\\LOGS\\BINK.LOG", "SNAPSHOT .\\LOGS\\BINK.SNP", "FILESNEW FILES.SAV"};
+  bbs.write("files/util/files.bbs", crlf({"FOO.ZIP x"}));
+  bbs.write("logs/bink.log", crlf({"+ 14 Dec 19:41:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
+  ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
+  EXPECT_EQ(bbs.read("files/util/files.bbs"), crlf({"FOO.ZIP      [01] x"}));
+  EXPECT_EQ(bbs.read("files/util/FILESFILES.SAV"), crlf({"FOO.ZIP x"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountE2E,
                          ::testing::Values(e2e::tly32_exe(), e2e::tly2_exe()));
 

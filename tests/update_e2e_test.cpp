@@ -347,6 +347,17 @@ TEST_P(UpdateE2E, CataloguesThatShareTheirNewFileAreEachRewrittenWhole) {
   }
 }
 
+// A new file configured to the backup's name is left to the backup: the
+// catalogue is rewritten and its backup kept.
+TEST_P(UpdateE2E, NewFileNamedLikeTheBackupLeavesTheBackup) {
+  Bbs bbs;
+  bbs.config = {"FILESNEW FILES.SAV"};
+  bbs.add_area("One", "one", "a.zip one\r\n");
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+  EXPECT_EQ(e2e::read_file(bbs.catalogue_path("one")), e2e::crlf({"A.ZIP        [00] one"}));
+  EXPECT_EQ(e2e::read_file(bbs.backup_path("one")), e2e::crlf({"a.zip one"}));
+}
+
 // A backup that cannot be written leaves the catalogue as it was and no new
 // catalogue behind; the walk goes on, and the timestamp keeps its old time so
 // that the next run looks at the catalogue again.

@@ -215,10 +215,10 @@ class Counter {
     };
     // The new catalogue is written to the new file beside it, which the
     // commit then renames over the catalogue. A new file that names another
-    // file of this batch (catalogues that share one, or a backup) cannot
-    // carry a new content: such a catalogue's content goes through a
-    // temporary file of its own, and its new file is made (or was made)
-    // empty beside it and deleted after the commit.
+    // file of this batch (catalogues that share one, or a backup) is left
+    // to that file, and the catalogue's content goes through a temporary
+    // file of its own; one in another folder than a linked catalogue's real
+    // file is made empty beside the catalogue and deleted after the commit.
     platform::TextSet taken;  // the host files of this batch
     for (const Touched& touched : attempt.touched) {
       taken.insert(touched.backup_host);

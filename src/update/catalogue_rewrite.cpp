@@ -183,26 +183,24 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   // new content is written, so a failure leaves both as they were: on their
   // own, or together with the other catalogues of `batch`. The new
   // catalogue is written to the new file beside the catalogue, which the
-  // rename then puts in the catalogue's place. One that names the backup
-  // stays out of it: the new content then goes through a temporary file,
-  // and the new file is made empty beside the catalogue and deleted
-  // afterwards; one that names another file of the batch (catalogues that
-  // share it) is left to that file.
+  // rename then puts in the catalogue's place. One that names the backup or
+  // another file of the batch (catalogues that share it) is left to that
+  // file, and the new content goes through a temporary file; one that lies
+  // in another folder than the catalogue's real file is made empty and
+  // deleted afterwards.
   platform::FileReplacer own_backup, own_replacement;
   const std::string new_host = platform::file_identity(filesnew);
-  const bool new_file_in_batch = batch && batch->holds(new_host);
-  const bool new_file_may_carry =
-      !new_file_in_batch && !same_file_name(new_host, platform::file_identity(filessav));
+  const bool new_file_taken = (batch && batch->holds(new_host)) ||
+                              same_file_name(new_host, platform::file_identity(filessav));
   bool through = false;
   std::string failed = filesbbs;
   platform::FileReplacer* replacement_file = nullptr;
   if (batch) {
-    replacement_file = new_file_may_carry
-                           ? batch->begin_through(filesbbs, filesnew, &through, &failed)
-                           : batch->begin(filesbbs);
-  } else if (new_file_may_carry
-                 ? own_replacement.begin_through(filesbbs, filesnew, &through, &failed)
-                 : own_replacement.begin(filesbbs)) {
+    replacement_file = new_file_taken ? batch->begin(filesbbs)
+                                      : batch->begin_through(filesbbs, filesnew, &through, &failed);
+  } else if (new_file_taken
+                 ? own_replacement.begin(filesbbs)
+                 : own_replacement.begin_through(filesbbs, filesnew, &through, &failed)) {
     replacement_file = &own_replacement;
   }
   if (replacement_file == nullptr) {
@@ -211,7 +209,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     return 0;
   }
   platform::TextWriter new_catalogue;  // the new file made on its own
-  const bool new_file_made = !through && !new_file_in_batch;
+  const bool new_file_made = !through && !new_file_taken;
   if (new_file_made && !new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
     if (batch) batch->drop(replacement_file);
     report_open_failure(filesnew);

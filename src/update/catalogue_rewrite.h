@@ -13,10 +13,11 @@ class ReplaceBatch;
 
 // Rewrites the catalogue `filesbbs`, keeping the lines as read in
 // `filessav`; raises `files` once per entry line. The new catalogue is
-// written to the new file `filesnew` beside it and renamed over it; where
-// the new file names the backup or another file of `batch`, it is made
-// empty and deleted again (with `batch`, by upd_remove_new_files() after
-// the batch's commit). 1 when the catalogue
+// written to the new file `filesnew` beside it and renamed over it. A new
+// file that names the backup or another file of `batch` is left to that
+// file; one in another folder than the catalogue's real file is made empty
+// and deleted again (with `batch`, by upd_remove_new_files() after the
+// batch's commit). 1 when the catalogue
 // was rewritten, 0 when it kept its old content (reported). With `batch`
 // (no EXEC_LINE commands wait for the catalogue) the backup and the new
 // catalogue join the batch, which puts them in place together with others;
