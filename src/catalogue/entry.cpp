@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/log.h"
@@ -36,10 +37,27 @@ bool is_counter_text(std::string_view text) {
   return text.size() <= kMaxCounterText || is_number_text(text);
 }
 
+// The decimal digits of `value`, a '-' before them when it is negative,
+// written to `out` (room for 11); their count.
+size_t decimal_digits(int value, char* out) {
+  char reversed[10];
+  size_t count = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  if (value < 0) out[length++] = '-';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
+}
+
 // What "%*d" (or "%0*d" with `zero_padded`) writes of `value` at `width`,
 // by hand: a catalogue rewrite formats a counter for every entry.
 void append_number(std::string& text, int value, int width, bool zero_padded) {
-  const std::string digits = std::to_string(value);
+  char buffer[11];
+  const std::string_view digits(buffer, decimal_digits(value, buffer));
   const size_t field = static_cast<size_t>(width < 0 ? -width : width);
   if (digits.size() >= field) {
     text += digits;
@@ -48,9 +66,9 @@ void append_number(std::string& text, int value, int width, bool zero_padded) {
     text.append(field - digits.size(), ' ');
   } else if (zero_padded) {  // zeros after the sign
     const size_t sign = value < 0 ? 1 : 0;
-    text.append(digits, 0, sign);
+    text += digits.substr(0, sign);
     text.append(field - digits.size(), '0');
-    text.append(digits, sign, std::string::npos);
+    text += digits.substr(sign);
   } else {
     text.append(field - digits.size(), ' ');
     text += digits;
@@ -153,15 +171,21 @@ void uti_compose_entry_into(std::string& line, std::string_view name, std::strin
     line.assign(rest.data(), rest.size());
     return;
   }
-  line.clear();
-  line.reserve(std::max<size_t>(name.size(), 12) + 1 + option.size() + counter.size() +
-               rest.size());
-  line += name;
-  if (line.size() < 12) line.append(12 - line.size(), ' ');
-  line += ' ';
-  line += option;
-  line += counter;
-  line += rest;
+  // Sized once and filled piece by piece: every entry of a catalogue is
+  // composed.
+  const size_t name_field = std::max<size_t>(name.size(), 12);
+  line.resize(name_field + 1 + option.size() + counter.size() + rest.size());
+  char* out = &line[0];
+  auto put = [&out](std::string_view piece) {
+    if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  };
+  put(name);
+  std::memset(out, ' ', name_field + 1 - name.size());
+  out += name_field + 1 - name.size();
+  put(option);
+  put(counter);
+  put(rest);
 }
 
 std::string tly_catalogue_sibling(const std::string& catalogue, const std::string& suffix) {

@@ -103,6 +103,8 @@ TEST_F(EntryTest, FormatsTheCounterField) {
       {"-3 ", 0, "4", "0", "[  -3] "},
       {"-3 ", 0, "-4", "1", "[-3  ] "},
       {"2147483647 ", 1, "2", "1", "[2147483647] "},
+      {"-99999999999 ", 1, "12", "1", "[-2147483647] "},
+      {"-99999999999 ", 0, "12", "0", "[-2147483648] "},
       {"5 ", 1, "3", "1", "|006| ", "|", "|"},
       // Huge numbers (found by fuzzing): the count is held at the 32-bit
       // maximum, and a field wider than its 10 digits acts as 10 wide

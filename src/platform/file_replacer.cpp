@@ -159,10 +159,6 @@ bool FileReplacer::write(std::string_view bytes) {
   return out_.write(bytes);
 }
 
-bool FileReplacer::write_line(std::string_view line) {
-  return write(line) && write("\r\n");
-}
-
 bool FileReplacer::fail(int err) {
   abort();
   errno = err != 0 ? err : EIO;

@@ -265,6 +265,20 @@ class OutputBuffer {
     }
     return write_otherwise(bytes);
   }
+  // `line` and CR LF, gathered as one piece where they fit.
+  bool write_line(std::string_view line) {
+    if (line.size() + 2 < kGatheredPiece && used_ + line.size() + 2 < kBlockSize && block_ &&
+        error_ == 0 && handle_ >= 0) {
+      char* out = block_.get() + used_;
+      if (!line.empty()) std::memcpy(out, line.data(), line.size());
+      out[line.size()] = '\r';
+      out[line.size() + 1] = '\n';
+      used_ += line.size() + 2;
+      length_ += static_cast<int64_t>(line.size() + 2);
+      return true;
+    }
+    return write(line) && write("\r\n");
+  }
   // Writes out what is held; false (error number set) once anything failed.
   bool drain();
   // drain(), and the block given back for the next writer: a batch keeps
@@ -368,7 +382,7 @@ class FileReplacer {
   // begin(). On failure `*failed_dos_path` names the file that failed.
   bool begin_through(const std::string& dos_path, const std::string& temp_dos_path, bool* through,
                      std::string* failed_dos_path);
-  bool write_line(std::string_view line);  // line + CR LF
+  bool write_line(std::string_view line) { return out_.write_line(line); }  // line + CR LF
   bool write(std::string_view bytes);
   bool commit();  // false (error number set) on failure; the old file stays
   void abort();
