@@ -144,13 +144,18 @@ bool FileReplacer::begin_through(const std::string& dos_path, const std::string&
     errno = EISDIR;
     return false;
   }
-  if (there || errno != ENOENT) {
+  auto remove_left_file = [&temp] {
     host::prepare_change(temp);
     if (!disk().unlink(temp) && errno != ENOENT) return false;
     host::note_removed(temp);
-  }
+    return true;
+  };
+  if ((there || errno != ENOENT) && !remove_left_file()) return false;
   temp_host_ = temp;
   if (open_temporary()) return true;
+  // A name taken although no file answered to it (a link to nowhere, or a
+  // file made meanwhile) goes too, once.
+  if (errno == EEXIST && remove_left_file() && open_temporary()) return true;
   temp_host_.clear();
   return false;
 }

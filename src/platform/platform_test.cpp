@@ -414,12 +414,23 @@ TEST_F(FileReplacerTest, ThroughTheNamedNewFileBesideTheTarget) {
   EXPECT_EQ("new\r\n", e2e::read_file(at("real/files.bbs")));
   EXPECT_EQ((std::vector<std::string>{"files.bbs", "link.bbs"}), entries_of(at("area")));
 
+  // A link to nowhere in the new file's place goes like a file.
+  fs::create_symlink(at("nowhere/x"), at("area/filesfiles.new"));
+  platform::FileReplacer past_link;
+  ASSERT_TRUE(
+      past_link.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
+  EXPECT_TRUE(through);
+  ASSERT_TRUE(past_link.write_line("newer"));
+  ASSERT_TRUE(past_link.commit());
+  EXPECT_EQ("newer\r\n", e2e::read_file(at("area/files.bbs")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("area/filesfiles.new"))));
+
   e2e::make_dirs(at("area/FILESFILES.NEW"));
   platform::FileReplacer blocked;
   EXPECT_FALSE(blocked.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
   EXPECT_EQ(EISDIR, platform::last_error());
   EXPECT_EQ("AREA\\FILESFILES.NEW", failed);
-  EXPECT_EQ("new\r\n", e2e::read_file(at("area/files.bbs")));
+  EXPECT_EQ("newer\r\n", e2e::read_file(at("area/files.bbs")));
 }
 
 // A batch as the jobs put it in place: a catalogue and its backup in each of
