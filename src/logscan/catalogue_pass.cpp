@@ -135,6 +135,20 @@ bool index_lines(const platform::TextSet& names, CatalogueImage& image) {
 
 }  // namespace
 
+namespace {
+
+// Catalogues are written with CR LF line ends, and most are read with
+// them; one with a lone LF is put into that form first.
+void index_catalogue(const platform::TextSet& names, CatalogueImage& image) {
+  end_last_line(image.text);
+  if (!index_lines(names, image)) {
+    image.text = with_crlf_line_ends(image.text);
+    index_lines(names, image);
+  }
+}
+
+}  // namespace
+
 bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
                         CatalogueImage& image) {
   image = CatalogueImage();
@@ -154,13 +168,20 @@ bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
     image = CatalogueImage();
     return false;
   }
-  // Catalogues are written with CR LF line ends, and most are read with
-  // them; one with a lone LF is put into that form first.
-  end_last_line(image.text);
-  if (!index_lines(names, image)) {
-    image.text = with_crlf_line_ends(image.text);
-    index_lines(names, image);
+  index_catalogue(names, image);
+  return true;
+}
+
+bool rdl_read_host_catalogue(const std::string& host_path, const platform::TextSet& names,
+                             CatalogueImage& image) {
+  image = CatalogueImage();
+  if (!platform::read_host_file(host_path, &image.text)) {
+    const int err = platform::last_error();
+    image = CatalogueImage();
+    platform::set_last_error(err);
+    return false;
   }
+  index_catalogue(names, image);
   return true;
 }
 
@@ -179,7 +200,16 @@ void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
 
 int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed,
                    std::vector<HeldMessage>& messages) {
-  const std::string download_name = record.path.substr(platform::file_name_start(record.path));
+  const PassRequest pass{record.path.substr(platform::file_name_start(record.path)), record.area,
+                         &record, ticed};
+  return rdl_count_pass(state, pass, messages);
+}
+
+int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
+                   std::vector<HeldMessage>& messages) {
+  const std::string& download_name = pass.download_name;
+  const dl_found_rec& record = *pass.record;
+  const bool ticed = pass.ticed;
   const bool debug = tly_debug() != 0;
   const std::string filesnew =
       debug ? tly_catalogue_sibling(record.filesbbs, tly_filesnew()) : std::string();
@@ -213,11 +243,11 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
       // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand:
       // a log scan writes one for every transfer.
       std::string text = ticed ? "TICed    " : "Download ";
-      text.reserve(text.size() + counter.size() + download_name.size() + record.area.size() + 3);
+      text.reserve(text.size() + counter.size() + download_name.size() + pass.area.size() + 3);
       text += counter;
       text += download_name;
       text += " <";
-      text += record.area;
+      text += pass.area;
       text += '>';
       messages.push_back({':', std::move(text)});
       uti_compose_entry_into(state.changed[at], parts.name, option, counter, parts.rest);

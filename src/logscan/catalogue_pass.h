@@ -44,6 +44,10 @@ std::string rdl_entry_name(std::string_view line);
 // case). False (error number set) when it cannot be read whole.
 bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
                         CatalogueImage& image);
+// The same for the catalogue's host file, read straight from the disk (not
+// as a dry run left it), so that it may be read ahead on a thread beside.
+bool rdl_read_host_catalogue(const std::string& host_path, const platform::TextSet& names,
+                             CatalogueImage& image);
 
 // A catalogue while the transfers of a run are counted into it: the lines
 // that passes changed, over the catalogue as read.
@@ -74,6 +78,16 @@ void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image);
 // lines of the pass when DEBUG is on, are appended to `messages`. Returns
 // the number of entries raised.
 int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed,
+                   std::vector<HeldMessage>& messages);
+// What a pass needs of its transfer, gathered beforehand: a log scan makes
+// the passes catalogue by catalogue, not in the order of the transfers.
+struct PassRequest {
+  std::string download_name;  // the file name of the record's path
+  std::string area;           // the record's area
+  const dl_found_rec* record = nullptr;
+  bool ticed = false;
+};
+int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
                    std::vector<HeldMessage>& messages);
 
 // The text of the catalogue after the passes (CR LF line ends).

@@ -18,7 +18,9 @@ namespace {
 
 // A catalogue named by a transfer, read once per log.
 struct Catalogue {
-  std::string path;  // as the first transfer into it names it
+  std::string path;   // as the first transfer into it names it
+  std::string host;   // its file on the host (empty when it cannot be told)
+  bool read = false;  // whether reading it was tried
   bool readable = false;
   CatalogueImage image;
 };
@@ -29,13 +31,10 @@ class CatalogueSet {
  public:
   // Notes that a transfer of `name` goes into the catalogue at `path`: the
   // catalogue's lines of that name are indexed when it is read.
-  void want(const std::string& path, const std::string& name) {
-    names_by_host_[host_of(path)].insert(name);
-  }
+  void want(const std::string& host, const std::string& name) { names_by_host_[host].insert(name); }
 
-  // The catalogue at `path`, read when first asked for; nullptr (reported
-  // into `failures`) when it cannot be read.
-  Catalogue* get(const std::string& path, size_t& index, std::vector<HeldMessage>& failures) {
+  // The catalogue at `path` (its position), not read yet when first found.
+  size_t find(const std::string& path) {
     auto named = by_path_.find(path);
     if (named == by_path_.end()) {
       const std::string& host = host_of(path);
@@ -43,24 +42,59 @@ class CatalogueSet {
       if (same_file == by_host_.end()) {
         auto catalogue = std::make_unique<Catalogue>();
         catalogue->path = path;
-        // A catalogue whose identity is not known could be another spelling
-        // of one counted here already: it is not counted.
-        catalogue->readable =
-            !host.empty() && rdl_read_catalogue(path, names_by_host_[host], catalogue->image);
-        if (!catalogue->readable) {
-          failures.push_back({'-', platform::_strerror(path)});
-          failures.push_back({'-', uti_sprintf("Error accessing File %s", path.c_str())});
-        }
+        catalogue->host = host;
         same_file = by_host_.emplace(host, catalogues_.size()).first;
         catalogues_.push_back(std::move(catalogue));
       }
       named = by_path_.emplace(path, same_file->second).first;
     }
-    index = named->second;
-    Catalogue* catalogue = catalogues_[index].get();
-    return catalogue->readable ? catalogue : nullptr;
+    return named->second;
+  }
+
+  // Whether load() of the catalogue returns without waiting for its reading.
+  bool ready(size_t index) const {
+    const Catalogue& catalogue = *catalogues_[index];
+    if (catalogue.read) return true;
+    auto ahead = ahead_.find(catalogue.host);
+    return ahead == ahead_.end() || reading_.done() >= ahead->second.tasks_through;
+  }
+
+  // The catalogue, read when first asked for; nullptr (reported into
+  // `failures`) when it cannot be read.
+  Catalogue* load(size_t index, std::vector<HeldMessage>& failures) {
+    Catalogue& catalogue = *catalogues_[index];
+    if (!catalogue.read) {
+      catalogue.read = true;
+      // A catalogue whose identity is not known could be another spelling
+      // of one counted here already: it is not counted.
+      catalogue.readable =
+          !catalogue.host.empty() && read(catalogue.path, catalogue.host, catalogue.image);
+      if (!catalogue.readable) {
+        failures.push_back({'-', platform::_strerror(catalogue.path)});
+        failures.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.path.c_str())});
+      }
+    }
+    return catalogue.readable ? &catalogue : nullptr;
   }
   Catalogue& at(size_t index) { return *catalogues_[index]; }
+
+  // Reads the catalogues of `requests` ahead, in the order of their first
+  // transfers, while the passes go on (on a POSIX host's own disk; else at
+  // once). A dry run reads what its earlier logs left in memory, in turn.
+  void read_ahead(const std::vector<CountRequest>& requests,
+                  const std::vector<const std::string*>& hosts) {
+    if (flg_dry_run) return;
+    for (size_t r = 0; r < requests.size(); ++r) {
+      const std::string& path = requests[r].record->filesbbs;
+      const std::string& host = *hosts[r];
+      if (host.empty() || ahead_.count(host) != 0) continue;
+      ReadAhead& ahead = ahead_[host];
+      ahead.tasks_through = ++ahead_tasks_;
+      reading_.add([&ahead, &names = names_by_host_[host], file = platform::host_path(path)] {
+        ahead.ok = rdl_read_host_catalogue(file, names, ahead.image);
+      });
+    }
+  }
 
   // The catalogue's file on the host (empty when it cannot be told).
   const std::string& host_of(const std::string& path) {
@@ -74,10 +108,34 @@ class CatalogueSet {
   }
 
  private:
+  // A catalogue read ahead; its image is taken by load().
+  struct ReadAhead {
+    CatalogueImage image;
+    bool ok = false;
+    size_t tasks_through = 0;  // done once this many reading tasks are
+  };
+
+  bool read(const std::string& path, const std::string& host, CatalogueImage& image) {
+    auto ahead = ahead_.find(host);
+    if (ahead != ahead_.end()) {
+      reading_.wait_for(ahead->second.tasks_through);
+      const bool ok = ahead->second.ok;
+      if (ok) image = std::move(ahead->second.image);
+      ahead_.erase(ahead);
+      if (ok) return true;
+      // One that failed is read again here, so that what is reported is
+      // what the reading in turn finds.
+    }
+    return rdl_read_catalogue(path, names_by_host_[host], image);
+  }
+
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
   platform::TextMap<size_t> by_path_, by_host_;
   platform::TextMap<std::string> host_paths_;
   platform::TextMap<platform::TextSet> names_by_host_;
+  platform::TextMap<ReadAhead> ahead_;  // node-based: a task's slot stays put
+  size_t ahead_tasks_ = 0;
+  platform::WorkInTurn reading_;  // last: its tasks end before the rest goes
 };
 
 // A catalogue that transfers of this attempt go into.
@@ -98,6 +156,7 @@ struct Attempt {
   std::vector<Touched> touched;  // in the order of their first request
   std::vector<std::vector<HeldMessage>> messages;
   std::vector<int> raised;
+  bool redo = false;  // the limit moved: the passes are to be done again
 };
 
 template <typename Writer>
@@ -109,10 +168,16 @@ class Counter {
  public:
   Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch)
       : requests_(requests), batch_(batch) {
+    hosts_.reserve(requests_.size());
+    passes_.reserve(requests_.size());
     for (const CountRequest& request : requests_) {
-      const std::string& path = request.record->path;
-      catalogues_.want(request.record->filesbbs, path.substr(platform::file_name_start(path)));
+      const dl_found_rec& record = *request.record;
+      hosts_.push_back(&catalogues_.host_of(record.filesbbs));
+      passes_.push_back({record.path.substr(platform::file_name_start(record.path)), record.area,
+                         &record, request.ticed});
+      catalogues_.want(*hosts_.back(), passes_.back().download_name);
     }
+    catalogues_.read_ahead(requests_, hosts_);
   }
 
   CountOutcome run() {
@@ -124,7 +189,7 @@ class Counter {
     for (;;) {
       attempt = pass_all(limit);
       limit = attempt.limit;
-      if (prepare(attempt, limit)) break;
+      if (!attempt.redo && prepare(attempt, limit)) break;
     }
     CountOutcome outcome;
     outcome.counted = attempt.limit;
@@ -138,35 +203,65 @@ class Counter {
   }
 
  private:
+  // The passes of the requests before `limit`, in the requests' order, the
+  // catalogues read in the order of their first requests. While a
+  // catalogue is still being read ahead, the requests into it wait and the
+  // passes into catalogues read already go on; once it is read, the waiting
+  // ones are made, in their order. A catalogue that cannot be read moves the
+  // limit before its first request, and the passes are done again (`redo`).
   Attempt pass_all(size_t limit) {
     Attempt attempt;
     attempt.limit = limit;
+    attempt.messages.resize(limit);
+    attempt.raised.resize(limit);
     std::unordered_map<size_t, size_t> touched_at;  // catalogue -> position in touched
-    for (size_t r = 0; r < limit; ++r) {
-      const dl_found_rec& record = *requests_[r].record;
-      size_t index = 0;
-      Catalogue* catalogue = catalogues_.get(record.filesbbs, index, failures_);
+    std::vector<std::vector<size_t>> waiting;       // by position in touched
+    size_t loaded = 0;                              // touched[0, loaded) have their catalogues read
+    auto pass = [&](size_t r, Touched& touched) {
+      std::vector<HeldMessage>& messages = attempt.messages[r];
+      messages.reserve(2);  // the statistics line and the log line
+      attempt.raised[r] = rdl_count_pass(touched.state, passes_[r], messages);
+    };
+    auto load_next = [&]() {
+      Touched& touched = attempt.touched[loaded];
+      Catalogue* catalogue = catalogues_.load(touched.catalogue, failures_);
       if (catalogue == nullptr) {
-        attempt.limit = r;
-        break;
+        attempt.limit = touched.first;
+        attempt.redo = true;
+        return false;
       }
+      touched.new_path = tly_catalogue_sibling(catalogue->path, tly_filesnew());
+      touched.backup_path = tly_catalogue_sibling(catalogue->path, tly_filessav());
+      rdl_start_catalogue(touched.state, catalogue->image);
+      for (size_t r : waiting[loaded]) pass(r, touched);
+      waiting[loaded] = std::vector<size_t>();
+      ++loaded;
+      return true;
+    };
+    for (size_t r = 0; r < limit; ++r) {
+      const size_t index = catalogues_.find(requests_[r].record->filesbbs);
       auto found = touched_at.find(index);
       if (found == touched_at.end()) {
         found = touched_at.emplace(index, attempt.touched.size()).first;
         attempt.touched.emplace_back();
-        Touched& touched = attempt.touched.back();
-        touched.catalogue = index;
-        touched.first = r;
-        touched.new_path = tly_catalogue_sibling(catalogue->path, tly_filesnew());
-        touched.backup_path = tly_catalogue_sibling(catalogue->path, tly_filessav());
-        rdl_start_catalogue(touched.state, catalogue->image);
+        attempt.touched.back().catalogue = index;
+        attempt.touched.back().first = r;
+        waiting.emplace_back();
       }
-      Touched& touched = attempt.touched[found->second];
-      touched.latest = r;
-      attempt.messages.emplace_back();
-      attempt.messages.back().reserve(2);  // the statistics line and the log line
-      attempt.raised.push_back(
-          rdl_count_pass(touched.state, record, requests_[r].ticed, attempt.messages.back()));
+      const size_t t = found->second;
+      attempt.touched[t].latest = r;
+      while (loaded < attempt.touched.size() &&
+             catalogues_.ready(attempt.touched[loaded].catalogue)) {
+        if (!load_next()) return attempt;
+      }
+      if (t < loaded) {
+        pass(r, attempt.touched[t]);
+      } else {
+        waiting[t].push_back(r);
+      }
+    }
+    while (loaded < attempt.touched.size()) {
+      if (!load_next()) return attempt;
     }
     // Catalogues that share a backup's name (AREA7.BBS and AREA7.LST): the
     // backup holds the state before the latest pass over any of them.
@@ -206,12 +301,42 @@ class Counter {
       return true;
     }
     std::vector<platform::FileReplacer*> added;
+    // Each file's content is written out beside the composing of the next
+    // ones; a write that failed is found once its task is done, and the
+    // earliest failure in the catalogues' order stands.
+    struct Handed {
+      size_t touched;
+      platform::FileReplacer* file;
+      const std::string* path;
+    };
+    std::vector<Handed> handed;
+    platform::WorkInTurn writing;
     auto fail = [&](size_t t, const std::string& failed_path) {
-      report(failed_path, catalogues_.at(attempt.touched[t].catalogue).path);
+      int err = errno;
+      const std::string* failed = &failed_path;
+      writing.wait();
+      for (const Handed& file : handed) {
+        if (file.touched > t) break;
+        if (file.file->write_error() != 0) {
+          t = file.touched;
+          failed = file.path;
+          err = file.file->write_error();
+          break;
+        }
+      }
+      errno = err;
+      report(*failed, catalogues_.at(attempt.touched[t].catalogue).path);
       for (platform::FileReplacer* file : added) batch_.drop(file);
-      remove_new_files(attempt, 0, t + 1);
+      remove_new_files(attempt, 0, attempt.touched.size());
       limit = attempt.touched[t].first;
       return false;
+    };
+    size_t checked = 0;  // the handed files whose write was looked at
+    auto failed_write = [&](size_t done) -> const Handed* {
+      for (; checked < done; ++checked) {
+        if (handed[checked].file->write_error() != 0) return &handed[checked];
+      }
+      return nullptr;
     };
     // The new catalogue is written to the new file beside it, which the
     // commit then renames over the catalogue. A new file that names another
@@ -225,6 +350,8 @@ class Counter {
       taken.insert(catalogues_.host_of(catalogues_.at(touched.catalogue).path));
     }
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
+      if (const Handed* file = failed_write(writing.done()))
+        return fail(file->touched, *file->path);
       Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
       const std::string new_host = platform::file_identity(touched.new_path);
@@ -246,13 +373,17 @@ class Counter {
         platform::FileReplacer* backup = batch_.begin(touched.backup_path);
         if (backup == nullptr) return fail(t, touched.backup_path);
         added.push_back(backup);
-        if (!rdl_write_backup(touched.state, writing_to(*backup)) || !backup->write_held())
+        if (!rdl_write_backup(touched.state, writing_to(*backup)))
           return fail(t, touched.backup_path);
+        handed.push_back({t, backup, &touched.backup_path});
+        backup->write_held(writing);
       }
-      if (!rdl_write_catalogue(touched.state, writing_to(*replacement)) ||
-          !replacement->write_held())
-        return fail(t, path);
+      if (!rdl_write_catalogue(touched.state, writing_to(*replacement))) return fail(t, path);
+      handed.push_back({t, replacement, &path});
+      replacement->write_held(writing);
     }
+    writing.wait();
+    if (const Handed* file = failed_write(handed.size())) return fail(file->touched, *file->path);
     return true;
   }
 
@@ -286,6 +417,8 @@ class Counter {
   const std::vector<CountRequest>& requests_;
   ReplaceBatch& batch_;
   CatalogueSet catalogues_;
+  std::vector<const std::string*> hosts_;  // each request's catalogue on the host (host_of)
+  std::vector<PassRequest> passes_;        // what each request's pass needs
   std::vector<HeldMessage> failures_;
 };
 

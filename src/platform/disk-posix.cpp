@@ -265,6 +265,10 @@ class PosixDisk : public Disk {
     };
   }
 
+  bool works_beside() const override {
+    return true;
+  }
+
   void flush_each(const std::vector<int>& handles, std::vector<int>* errors) override {
     errors->assign(handles.size(), 0);
     std::vector<size_t> items;

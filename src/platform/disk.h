@@ -82,6 +82,8 @@ class Disk {
     work();
     return [] {};
   }
+  // Whether start_beside() runs work on a thread of its own.
+  virtual bool works_beside() const { return false; }
 };
 
 // The disk in use.

@@ -201,6 +201,10 @@ bool FileReplacer::write_held() {
   return true;
 }
 
+void FileReplacer::write_held(WorkInTurn& writer) {
+  writer.add([this] { write_held(); });
+}
+
 void FileReplacer::flush_side_by_side(const std::vector<FileReplacer*>& files) {
   std::vector<FileReplacer*> open;
   std::vector<int> handles;

@@ -1,5 +1,8 @@
-// File status, deletion and renaming through the disk, with the cached
+// File status, reading, deletion and renaming through the disk, with the cached
 // listings of the folders kept current.
+#include <algorithm>
+#include <cerrno>
+
 #include "platform/disk.h"
 #include "platform/host_fs.h"
 
@@ -15,6 +18,32 @@ bool file_stat(const std::string& dos_path, FileStatus* status) {
 
 bool file_exists(const std::string& dos_path) {
   return file_stat(dos_path, nullptr);
+}
+
+bool read_host_file(const std::string& host_path, std::string* text) {
+  FileStatus status;
+  if (disk().status(host_path, &status) && status.is_directory) {
+    errno = EISDIR;
+    return false;
+  }
+  const int handle = disk().open(host_path, Disk::Open::kRead);
+  if (handle < 0) return false;
+  // Room for the whole file and one byte more, so that a file of the size
+  // the status gave is read to its end without growing the text.
+  constexpr size_t kLeastRoom = 64 * 1024;
+  text->clear();
+  size_t used = 0;
+  text->resize(std::max(static_cast<size_t>(std::max<int64_t>(status.size, 0)) + 1, kLeastRoom));
+  int64_t n;
+  while ((n = disk().read(handle, &(*text)[used], text->size() - used)) > 0) {
+    used += static_cast<size_t>(n);
+    if (used == text->size()) text->resize(text->size() * 2);
+  }
+  text->resize(used);
+  const int err = errno;
+  disk().close(handle);
+  errno = err;
+  return n == 0;
 }
 
 bool file_unlink(const std::string& dos_path) {

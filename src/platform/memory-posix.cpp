@@ -14,6 +14,12 @@ void keep_freed_memory() {
   constexpr int kKept = 32 * 1024 * 1024;
   mallopt(M_TRIM_THRESHOLD, kKept);
   mallopt(M_MMAP_THRESHOLD, kKept);
+  // No "fast bins": the log scan frees tens of thousands of small blocks
+  // among catalogue-sized ones, and every large block freed or taken then
+  // had the allocator go over all the small ones held back in them (a tenth
+  // of the scan's time); the per-thread cache still keeps small blocks
+  // cheap.
+  mallopt(M_MXFAST, 0);
 #endif
 }
 

@@ -133,6 +133,31 @@ class WorkBeside {
   std::function<void()> wait_;
 };
 
+// Tasks done one after another, in the order given, on one thread beside
+// the caller: the catalogues' reading ahead and their new contents' writing
+// out while the caller works on the next. Every task touches only what was
+// handed to it. Where WorkBeside runs work at once (Windows, the test
+// disks), add() does the task at once, so the order of the disk's
+// operations stays fixed.
+class WorkInTurn {
+ public:
+  WorkInTurn();
+  ~WorkInTurn();  // waits for every task
+  WorkInTurn(const WorkInTurn&) = delete;
+  WorkInTurn& operator=(const WorkInTurn&) = delete;
+  void add(std::function<void()> task);
+  // The number of tasks done; they end in the order they were added.
+  size_t done() const;
+  // Waits until the first `count` tasks are done.
+  void wait_for(size_t count);
+  void wait() { wait_for(added_); }
+
+ private:
+  struct Thread;
+  std::unique_ptr<Thread> thread_;  // none: every task runs at once
+  size_t added_ = 0;
+};
+
 // ---------------------------------------------------------------- memory
 
 // Asks the allocator to keep what the program frees for its next use: a log
@@ -176,6 +201,11 @@ struct FileStatus {
 // false (and the error number set) when the file cannot be examined.
 bool file_stat(const std::string& dos_path, FileStatus* status);
 bool file_exists(const std::string& dos_path);
+// The whole content of the host file `host_path`, read straight through
+// the disk (no folder listing or cache is looked at, so it may be called
+// from a WorkInTurn task); false (error number set, EISDIR for a folder)
+// when it cannot be read whole.
+bool read_host_file(const std::string& host_path, std::string* text);
 // Deletes a file; false (error number set) on failure.
 bool file_unlink(const std::string& dos_path);
 // Renames within the host; false (error number set) on failure.
@@ -407,6 +437,12 @@ class FileReplacer {
   // before prepare() flushes each in turn; false (error number set) once a
   // write failed, which prepare() then reports too.
   bool write_held();
+  // write_held() handed to `writer`, done there while the caller goes on
+  // with other files: the replacer must be left alone until that task is
+  // done. Its outcome is then write_error() (0 or the error number), which
+  // prepare() reports too.
+  void write_held(WorkInTurn& writer);
+  int write_error() const { return out_.error(); }
   // Flushes the temporary files of `files` side by side (see
   // Disk::flush_each), before their prepare(), which then reports a failure.
   static void flush_side_by_side(const std::vector<FileReplacer*>& files);

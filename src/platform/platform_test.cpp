@@ -267,6 +267,24 @@ TEST_F(PlatformTextFileTest, ReadsLongLinesWholeAcrossBlocks) {
   EXPECT_EQ("a", line);
 }
 
+TEST_F(PlatformTextFileTest, HostFileIsReadWholeWhateverItsSize) {
+  for (size_t size :
+       {size_t{0}, size_t{10}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{300001}}) {
+    std::string bytes(size, 'x');
+    for (size_t at = 0; at < size; at += 7) bytes[at] = static_cast<char>('a' + at % 26);
+    e2e::write_file(at("whole.txt"), bytes);
+    std::string text = "left over";
+    ASSERT_TRUE(platform::read_host_file(at("whole.txt"), &text)) << size;
+    EXPECT_EQ(bytes, text) << size;
+  }
+  std::string text;
+  EXPECT_FALSE(platform::read_host_file(at("missing.txt"), &text));
+  EXPECT_EQ(ENOENT, platform::last_error());
+  fs::create_directory(at("folder"));
+  EXPECT_FALSE(platform::read_host_file(at("folder"), &text));
+  EXPECT_EQ(EISDIR, platform::last_error());
+}
+
 TEST_F(PlatformTextFileTest, OpenFailureLeavesTheErrorNumber) {
   platform::TextReader reader;
   EXPECT_FALSE(reader.open("NO\\SUCH.TXT"));
@@ -484,6 +502,31 @@ TEST_F(FileReplacerTest, MissingDirectoryFails) {
 }
 
 // ---------------------------------------------------------------- errors, clock
+
+// The host's own disk does the tasks on a thread of their own: in the order
+// given, each done once, and done() and wait_for() tell how far it got.
+TEST(PlatformWorkInTurn, DoesEveryTaskInTheOrderGiven) {
+  std::vector<int> order;  // touched by the tasks only, until wait()
+  {
+    platform::WorkInTurn work;
+    for (int task = 0; task < 200; ++task) {
+      work.add([&order, task] {
+        if (task % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        order.push_back(task);
+      });
+    }
+    work.wait_for(100);
+    EXPECT_GE(work.done(), 100u);
+    work.wait();
+    EXPECT_EQ(200u, work.done());
+    std::vector<int> expected(200);
+    for (int task = 0; task < 200; ++task) expected[task] = task;
+    EXPECT_EQ(expected, order);
+    work.add([&order] { order.push_back(-1); });
+  }  // the end of its life waits for the last task
+  EXPECT_EQ(201u, order.size());
+  EXPECT_EQ(-1, order.back());
+}
 
 TEST(PlatformErrorText, FollowsTheFlavour) {
   using platform::Flavour;
