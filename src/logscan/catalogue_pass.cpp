@@ -32,8 +32,8 @@ void entry_name_into(std::string_view line, std::string& name) {
 // any case sets the same bit; a line whose bit is set is looked up whole.
 class NameFilter {
  public:
-  explicit NameFilter(const platform::TextSet& names) {
-    for (const std::string& name : names) {
+  explicit NameFilter(const WantedNames& names) {
+    for (const std::string& name : names.names()) {
       const size_t bit = bit_of(name);
       bits_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
@@ -67,6 +67,27 @@ class NameFilter {
 };
 
 }  // namespace
+
+void WantedNames::settle() {
+  std::sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+}
+
+size_t WantedNames::find(std::string_view name) const {
+  auto at = std::lower_bound(names_.begin(), names_.end(), name,
+                             [](const std::string& a, std::string_view b) { return a < b; });
+  return at != names_.end() && *at == name ? static_cast<size_t>(at - names_.begin())
+                                           : std::string::npos;
+}
+
+std::pair<const uint32_t*, const uint32_t*> CatalogueImage::lines_named(
+    std::string_view name) const {
+  auto at = std::lower_bound(names.begin(), names.end(), name,
+                             [](const NamedLines& a, std::string_view b) { return a.name < b; });
+  if (at == names.end() || at->name != name) return {nullptr, nullptr};
+  const uint32_t* first = line_order.data() + at->first;
+  return {first, first + at->count};
+}
 
 std::string rdl_entry_name(std::string_view line) {
   std::string name;
@@ -106,18 +127,18 @@ std::string with_crlf_line_ends(const std::string& text) {
 // Indexes the lines of `image.text` (each ending with CR LF) whose entry
 // names are in `names`. False, with nothing indexed, at a line that ends
 // with a lone LF.
-bool index_lines(const platform::TextSet& names, CatalogueImage& image) {
+bool index_lines(const WantedNames& names, CatalogueImage& image) {
   const NameFilter wanted(names);
   const std::string_view text(image.text);
   const char* const bytes = text.data();
   std::string name;
+  std::vector<uint32_t> name_of_line;  // positions in names, by indexed line
   uint32_t number = 0;
   for (size_t start = 0; start < text.size();) {
     const size_t line_feed = static_cast<size_t>(
         static_cast<const char*>(std::memchr(bytes + start, '\n', text.size() - start)) - bytes);
     if (line_feed == start || bytes[line_feed - 1] != '\r') {
       image.lines.clear();
-      image.lines_of_name.clear();
       return false;
     }
     const std::string_view line = text.substr(start, line_feed - 1 - start);
@@ -126,10 +147,26 @@ bool index_lines(const platform::TextSet& names, CatalogueImage& image) {
     ++number;
     if (!wanted.may_hold(entry_name_as_written(line))) continue;
     entry_name_into(line, name);
-    if (names.count(name) == 0) continue;
-    image.lines_of_name[name].push_back(static_cast<uint32_t>(image.lines.size()));
+    const size_t at = names.find(name);
+    if (at == std::string::npos) continue;
+    name_of_line.push_back(static_cast<uint32_t>(at));
     image.lines.push_back({line_start, line.size(), number});
   }
+  // The lines gathered by name, in the names' order, each name's in the
+  // catalogue's.
+  std::vector<uint32_t> count(names.names().size(), 0);
+  for (uint32_t at : name_of_line) ++count[at];
+  std::vector<uint32_t> next(count.size(), 0);
+  uint32_t first = 0;
+  for (size_t at = 0; at < count.size(); ++at) {
+    if (count[at] == 0) continue;
+    image.names.push_back({names.names()[at], first, count[at]});
+    next[at] = first;
+    first += count[at];
+  }
+  image.line_order.resize(first);
+  for (uint32_t line = 0; line < name_of_line.size(); ++line)
+    image.line_order[next[name_of_line[line]]++] = line;
   return true;
 }
 
@@ -139,7 +176,7 @@ namespace {
 
 // Catalogues are written with CR LF line ends, and most are read with
 // them; one with a lone LF is put into that form first.
-void index_catalogue(const platform::TextSet& names, CatalogueImage& image) {
+void index_catalogue(const WantedNames& names, CatalogueImage& image) {
   end_last_line(image.text);
   if (!index_lines(names, image)) {
     image.text = with_crlf_line_ends(image.text);
@@ -149,8 +186,7 @@ void index_catalogue(const platform::TextSet& names, CatalogueImage& image) {
 
 }  // namespace
 
-bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
-                        CatalogueImage& image) {
+bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image) {
   image = CatalogueImage();
   platform::FileStatus status;
   if (platform::file_stat(path, &status) && status.is_directory) {
@@ -172,7 +208,7 @@ bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
   return true;
 }
 
-bool rdl_read_host_catalogue(const std::string& host_path, const platform::TextSet& names,
+bool rdl_read_host_catalogue(const std::string& host_path, const WantedNames& names,
                              CatalogueImage& image) {
   image = CatalogueImage();
   if (!platform::read_host_file(host_path, &image.text)) {
@@ -222,37 +258,36 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
   int found = 0;
   // Entry names are compared in upper case with the download name, which is
   // upper case already, as the whole log line was.
-  auto named = state.image->lines_of_name.find(download_name);
-  if (named != state.image->lines_of_name.end()) {
-    for (uint32_t at : named->second) {
-      // The line before the pass, kept for the backup in room that earlier
-      // passes left: a log scan makes a pass for every transfer.
-      if (state.latest_pass_count == state.latest_pass_changes.size())
-        state.latest_pass_changes.emplace_back();
-      auto& change = state.latest_pass_changes[state.latest_pass_count++];
-      change.first = at;
-      std::string& before = change.second;
-      before.assign(state.line(at));
-      const EntryParts parts = uti_entry_parts(before);
-      std::string option(parts.option);
-      if (!option.empty()) option += ' ';
-      std::string counter(parts.counter);
-      messages.push_back({':', std::string(), true});
-      uti_update_counter(counter, 1, state.counter_style);
-      ++found;
-      // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand:
-      // a log scan writes one for every transfer.
-      std::string text = ticed ? "TICed    " : "Download ";
-      text.reserve(text.size() + counter.size() + download_name.size() + pass.area.size() + 3);
-      text += counter;
-      text += download_name;
-      text += " <";
-      text += pass.area;
-      text += '>';
-      messages.push_back({':', std::move(text)});
-      uti_compose_entry_into(state.changed[at], parts.name, option, counter, parts.rest);
-      state.is_changed[at] = true;
-    }
+  const auto named = state.image->lines_named(download_name);
+  for (const uint32_t* line = named.first; line != named.second; ++line) {
+    const uint32_t at = *line;
+    // The line before the pass, kept for the backup in room that earlier
+    // passes left: a log scan makes a pass for every transfer.
+    if (state.latest_pass_count == state.latest_pass_changes.size())
+      state.latest_pass_changes.emplace_back();
+    auto& change = state.latest_pass_changes[state.latest_pass_count++];
+    change.first = at;
+    std::string& before = change.second;
+    before.assign(state.line(at));
+    const EntryParts parts = uti_entry_parts(before);
+    std::string option(parts.option);
+    if (!option.empty()) option += ' ';
+    std::string counter(parts.counter);
+    messages.push_back({':', std::string(), true});
+    uti_update_counter(counter, 1, state.counter_style);
+    ++found;
+    // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand:
+    // a log scan writes one for every transfer.
+    std::string text = ticed ? "TICed    " : "Download ";
+    text.reserve(text.size() + counter.size() + download_name.size() + pass.area.size() + 3);
+    text += counter;
+    text += download_name;
+    text += " <";
+    text += pass.area;
+    text += '>';
+    messages.push_back({':', std::move(text)});
+    uti_compose_entry_into(state.changed[at], parts.name, option, counter, parts.rest);
+    state.is_changed[at] = true;
   }
   if (found == 0)
     messages.push_back({'-', uti_sprintf("File %s not found", download_name.c_str())});

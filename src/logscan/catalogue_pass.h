@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,23 @@
 #include "logscan/download_record.h"
 #include "platform/platform.h"
 
+// The entry names (upper case) that transfers ask for in one catalogue:
+// gathered with add(), then sorted once (settle()) and looked up. A sorted
+// list rather than a hash set: a log part gathers tens of thousands.
+class WantedNames {
+ public:
+  WantedNames() = default;
+  WantedNames(std::initializer_list<std::string> names) : names_(names) { settle(); }
+  void add(std::string name) { names_.push_back(std::move(name)); }
+  void settle();
+  // The position of `name` among the names, or npos.
+  size_t find(std::string_view name) const;
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+};
+
 // A catalogue as read, in the form it is written in: every line followed by
 // CR LF. Only the lines of the names that transfers ask for are indexed.
 struct CatalogueImage {
@@ -23,15 +41,24 @@ struct CatalogueImage {
     size_t length = 0;    // without the line end
     uint32_t number = 0;  // in the catalogue, from 1
   };
+  // The indexed lines of one name: positions in line_order.
+  struct NamedLines {
+    std::string name;  // upper case
+    uint32_t first = 0, count = 0;
+  };
   std::string text;
   std::vector<Line> lines;  // the indexed lines, in catalogue order
-  // Upper-cased entry name -> its lines (positions in `lines`), in order.
-  platform::TextMap<std::vector<uint32_t>> lines_of_name;
+  // The names that indexed lines have, sorted; each one's lines (positions
+  // in `lines`, in catalogue order) stand together in line_order.
+  std::vector<NamedLines> names;
+  std::vector<uint32_t> line_order;
 
   std::string_view line(uint32_t at) const {
     return std::string_view(text).substr(lines[at].start, lines[at].length);
   }
   uint32_t line_number(uint32_t at) const { return lines[at].number; }
+  // The lines named `name` (upper case): positions in `lines`, in order.
+  std::pair<const uint32_t*, const uint32_t*> lines_named(std::string_view name) const;
 };
 
 // The entry name of a catalogue line, upper-cased: the characters before its
@@ -42,11 +69,10 @@ std::string rdl_entry_name(std::string_view line);
 // Reads a catalogue (a last line without line end included, a final ^Z
 // left out), indexing the lines whose entry names are in `names` (upper
 // case). False (error number set) when it cannot be read whole.
-bool rdl_read_catalogue(const std::string& path, const platform::TextSet& names,
-                        CatalogueImage& image);
+bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image);
 // The same for the catalogue's host file, read straight from the disk (not
 // as a dry run left it), so that it may be read ahead on a thread beside.
-bool rdl_read_host_catalogue(const std::string& host_path, const platform::TextSet& names,
+bool rdl_read_host_catalogue(const std::string& host_path, const WantedNames& names,
                              CatalogueImage& image);
 
 // A catalogue while the transfers of a run are counted into it: the lines

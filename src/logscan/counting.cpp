@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -29,9 +30,13 @@ struct Catalogue {
 // paths ignore case) are one catalogue.
 class CatalogueSet {
  public:
-  // Notes that a transfer of `name` goes into the catalogue at `path`: the
-  // catalogue's lines of that name are indexed when it is read.
-  void want(const std::string& host, const std::string& name) { names_by_host_[host].insert(name); }
+  // The names that transfers into the catalogue whose host file is `host`
+  // ask for: its lines of those names are indexed when it is read, once
+  // settle_names() sorted them.
+  WantedNames& wanted(const std::string& host) { return names_by_host_[host]; }
+  void settle_names() {
+    for (auto& names : names_by_host_) names.second.settle();
+  }
 
   // The catalogue at `path` (its position), not read yet when first found.
   size_t find(const std::string& path) {
@@ -84,7 +89,9 @@ class CatalogueSet {
   void read_ahead(const std::vector<CountRequest>& requests,
                   const std::vector<const std::string*>& hosts) {
     if (flg_dry_run) return;
+    std::unordered_set<const std::string*> seen;  // by where host_of() keeps the name
     for (size_t r = 0; r < requests.size(); ++r) {
+      if (!seen.insert(hosts[r]).second) continue;
       const std::string& path = requests[r].record->filesbbs;
       const std::string& host = *hosts[r];
       if (host.empty() || ahead_.count(host) != 0) continue;
@@ -132,7 +139,7 @@ class CatalogueSet {
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
   platform::TextMap<size_t> by_path_, by_host_;
   platform::TextMap<std::string> host_paths_;
-  platform::TextMap<platform::TextSet> names_by_host_;
+  platform::TextMap<WantedNames> names_by_host_;
   platform::TextMap<ReadAhead> ahead_;  // node-based: a task's slot stays put
   size_t ahead_tasks_ = 0;
   platform::WorkInTurn reading_;  // last: its tasks end before the rest goes
@@ -170,13 +177,19 @@ class Counter {
       : requests_(requests), batch_(batch) {
     hosts_.reserve(requests_.size());
     passes_.reserve(requests_.size());
+    // The names wanted in each catalogue, by where host_of() keeps its host
+    // file's name: a look-up of a short key per request.
+    std::unordered_map<const std::string*, WantedNames*> wanted;
     for (const CountRequest& request : requests_) {
       const dl_found_rec& record = *request.record;
       hosts_.push_back(&catalogues_.host_of(record.filesbbs));
       passes_.push_back({record.path.substr(platform::file_name_start(record.path)), record.area,
                          &record, request.ticed});
-      catalogues_.want(*hosts_.back(), passes_.back().download_name);
+      WantedNames*& names = wanted[hosts_.back()];
+      if (names == nullptr) names = &catalogues_.wanted(*hosts_.back());
+      names->add(passes_.back().download_name);
     }
+    catalogues_.settle_names();
     catalogues_.read_ahead(requests_, hosts_);
   }
 
