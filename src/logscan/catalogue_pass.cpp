@@ -69,6 +69,8 @@ class NameFilter {
 }  // namespace
 
 void WantedNames::settle() {
+  if (settled_) return;
+  settled_ = true;
   std::sort(names_.begin(), names_.end());
   names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
 }

@@ -17,13 +17,17 @@
 #include "platform/platform.h"
 
 // The entry names (upper case) that transfers ask for in one catalogue:
-// gathered with add(), then sorted once (settle()) and looked up. A sorted
-// list rather than a hash set: a log part gathers tens of thousands.
+// gathered with add(), then sorted once (settle(), which a second time does
+// nothing) and looked up. A sorted list rather than a hash set: a log part
+// gathers tens of thousands.
 class WantedNames {
  public:
   WantedNames() = default;
   WantedNames(std::initializer_list<std::string> names) : names_(names) { settle(); }
-  void add(std::string name) { names_.push_back(std::move(name)); }
+  void add(std::string name) {
+    names_.push_back(std::move(name));
+    settled_ = false;
+  }
   void settle();
   // The position of `name` among the names, or npos.
   size_t find(std::string_view name) const;
@@ -31,6 +35,7 @@ class WantedNames {
 
  private:
   std::vector<std::string> names_;
+  bool settled_ = true;
 };
 
 // A catalogue as read, in the form it is written in: every line followed by

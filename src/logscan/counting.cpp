@@ -31,12 +31,9 @@ struct Catalogue {
 class CatalogueSet {
  public:
   // The names that transfers into the catalogue whose host file is `host`
-  // ask for: its lines of those names are indexed when it is read, once
-  // settle_names() sorted them.
+  // ask for: its lines of those names are indexed when it is read (the
+  // names sorted first, on the reading's thread).
   WantedNames& wanted(const std::string& host) { return names_by_host_[host]; }
-  void settle_names() {
-    for (auto& names : names_by_host_) names.second.settle();
-  }
 
   // The catalogue at `path` (its position), not read yet when first found.
   size_t find(const std::string& path) {
@@ -98,6 +95,7 @@ class CatalogueSet {
       ReadAhead& ahead = ahead_[host];
       ahead.tasks_through = ++ahead_tasks_;
       reading_.add([&ahead, &names = names_by_host_[host], file = platform::host_path(path)] {
+        names.settle();
         ahead.ok = rdl_read_host_catalogue(file, names, ahead.image);
       });
     }
@@ -133,7 +131,9 @@ class CatalogueSet {
       // One that failed is read again here, so that what is reported is
       // what the reading in turn finds.
     }
-    return rdl_read_catalogue(path, names_by_host_[host], image);
+    WantedNames& names = names_by_host_[host];
+    names.settle();
+    return rdl_read_catalogue(path, names, image);
   }
 
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
@@ -189,7 +189,6 @@ class Counter {
       if (names == nullptr) names = &catalogues_.wanted(*hosts_.back());
       names->add(passes_.back().download_name);
     }
-    catalogues_.settle_names();
     catalogues_.read_ahead(requests_, hosts_);
   }
 
