@@ -224,13 +224,32 @@ bool rdl_read_host_catalogue(const std::string& host_path, const WantedNames& na
 }
 
 std::string_view CatalogueState::line(uint32_t at) const {
-  return is_changed[at] ? std::string_view(changed[at]) : image->line(at);
+  const Changed& line = changed[at];
+  return line.changed ? std::string_view(changed_text).substr(line.start, line.length)
+                      : image->line(at);
 }
+
+namespace {
+
+void set_changed(CatalogueState& state, uint32_t at, std::string_view text) {
+  CatalogueState::Changed& line = state.changed[at];
+  if (!line.changed || text.size() > line.room) {
+    line.start = state.changed_text.size();
+    line.room = text.size();
+    state.changed_text.append(text);
+  } else {
+    state.changed_text.replace(line.start, text.size(), text);
+  }
+  line.length = text.size();
+  line.changed = true;
+}
+
+}  // namespace
 
 void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
   state.image = &image;
-  state.changed.assign(image.lines.size(), std::string());
-  state.is_changed.assign(image.lines.size(), false);
+  state.changed.assign(image.lines.size(), CatalogueState::Changed());
+  state.changed_text.clear();
   state.latest_pass_changes.clear();
   state.latest_pass_count = 0;
   state.counter_style = uti_counter_style();
@@ -288,8 +307,8 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
     text += pass.area;
     text += '>';
     messages.push_back({':', std::move(text)});
-    uti_compose_entry_into(state.changed[at], parts.name, option, counter, parts.rest);
-    state.is_changed[at] = true;
+    uti_compose_entry_into(state.composed, parts.name, option, counter, parts.rest);
+    set_changed(state, at, state.composed);
   }
   if (found == 0)
     messages.push_back({'-', uti_sprintf("File %s not found", download_name.c_str())});
@@ -320,8 +339,9 @@ bool write_text_with(const CatalogueImage& image, const std::vector<std::string_
 
 std::vector<std::string_view> changed_lines(const CatalogueState& state) {
   std::vector<std::string_view> lines(state.changed.size());
-  for (size_t at = 0; at < lines.size(); ++at) {
-    if (state.is_changed[at]) lines[at] = state.changed[at];  // a string's data is never null
+  for (uint32_t at = 0; at < lines.size(); ++at) {
+    // A view into a string never has null data.
+    if (state.is_changed(at)) lines[at] = state.line(at);
   }
   return lines;
 }

@@ -23,7 +23,9 @@
 class WantedNames {
  public:
   WantedNames() = default;
-  WantedNames(std::initializer_list<std::string> names) : names_(names) { settle(); }
+  WantedNames(std::initializer_list<std::string> names) : names_(names), settled_(false) {
+    settle();
+  }
   void add(std::string name) {
     names_.push_back(std::move(name));
     settled_ = false;
@@ -84,10 +86,19 @@ bool rdl_read_host_catalogue(const std::string& host_path, const WantedNames& na
 // that passes changed, over the catalogue as read.
 struct CatalogueState {
   const CatalogueImage* image = nullptr;
-  // The new text of each indexed line (by its position in image->lines)
-  // that a pass changed; is_changed tells which hold one.
-  std::vector<std::string> changed;
-  std::vector<bool> is_changed;
+  // Where the new text of each indexed line (by its position in
+  // image->lines) that a pass changed stands in changed_text: one text for
+  // all lines rather than one allocation each, a line rewritten in its own
+  // room while the new text fits.
+  struct Changed {
+    size_t start = 0, length = 0, room = 0;
+    bool changed = false;
+  };
+  std::vector<Changed> changed;
+  std::string changed_text;
+  std::string composed;  // room for the line a pass composes
+
+  bool is_changed(uint32_t at) const { return changed[at].changed; }
   // The lines the latest pass changed, with their text before it: the
   // first latest_pass_count of latest_pass_changes (the others keep their
   // room for the next pass).

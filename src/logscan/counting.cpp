@@ -406,13 +406,13 @@ class Counter {
       const Catalogue& catalogue = catalogues_.at(touched.catalogue);
       std::vector<RaisedEntry> entries;
       for (uint32_t at = 0; at < touched.state.changed.size(); ++at) {
-        if (!touched.state.is_changed[at]) continue;
+        if (!touched.state.is_changed(at)) continue;
         const std::string_view before = catalogue.image.line(at);
         RaisedEntry entry;
         entry.name = rdl_entry_name(before);
         entry.line = catalogue.image.line_number(at);
         entry.before = counter_of(before);
-        entry.after = counter_of(touched.state.changed[at]);
+        entry.after = counter_of(touched.state.line(at));
         entries.push_back(std::move(entry));
       }
       rdl_dry_run_note(catalogue.path, entries);
