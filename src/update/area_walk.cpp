@@ -28,8 +28,10 @@ int GN_failed_rewrites = 0;
 // Without EXEC_LINE commands no catalogue needs to be in place before the
 // next is rewritten: the catalogues and their backups are put in place
 // together, a group at a time, through the journal beside the timestamp
-// file (one flush of the group instead of several per catalogue).
-constexpr size_t kCataloguesAtOnce = 64;
+// file (one flush of the group instead of several per catalogue). Each
+// group has costs of its own (two flushes of the file system, the
+// journal's), so a group takes a few hundred catalogues.
+constexpr size_t kCataloguesAtOnce = 256;
 ReplaceBatch* GP_batch = nullptr;
 std::vector<std::string> GA_batched;     // the catalogues of the open group
 std::set<std::string> GA_batched_files;  // and their file identities
