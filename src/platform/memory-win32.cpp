@@ -5,4 +5,7 @@ namespace platform {
 // The Windows heap keeps freed memory by itself.
 void keep_freed_memory() {}
 
+// The Windows heap is left as it is.
+void prepare_thread_heap() {}
+
 }  // namespace platform

@@ -163,7 +163,14 @@ class WorkInTurn {
 // Asks the allocator to keep what the program frees for its next use: a log
 // scan frees and allocates again a part's worth of transfers, and memory
 // given back to the system is cleared anew, page by page, when it returns.
+// The calling thread's heap is prepared as by prepare_thread_heap().
 void keep_freed_memory();
+// Has the calling thread's heap backed by large pages where the host offers
+// them (Linux's transparent huge pages): a log scan fills tens of megabytes
+// of fresh memory, and each 4 kB page of it costs a fault of its own. Once
+// per thread; threads that fill much memory (WorkBeside, WorkInTurn) call
+// it first.
+void prepare_thread_heap();
 
 // Raises the number of files the program may hold open to what the host
 // allows: a batch holds every catalogue's new content and backup open until

@@ -3,7 +3,11 @@
 
 namespace platform {
 
-WorkBeside::WorkBeside(const std::function<void()>& work) : wait_(disk().start_beside(work)) {}
+WorkBeside::WorkBeside(const std::function<void()>& work)
+    : wait_(disk().start_beside([work] {
+        prepare_thread_heap();  // the work fills a log part's worth of memory
+        work();
+      })) {}
 
 void WorkBeside::wait() {
   if (!wait_) return;

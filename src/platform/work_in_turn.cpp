@@ -19,6 +19,7 @@ struct WorkInTurn::Thread {
   std::thread thread;
 
   void run() {
+    prepare_thread_heap();  // the tasks fill catalogues' worth of memory
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [this] { return closing || !tasks.empty(); });
