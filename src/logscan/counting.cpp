@@ -347,6 +347,7 @@ class Counter {
     auto failed_write = [&](size_t done) -> const Handed* {
       for (; checked < done; ++checked) {
         if (handed[checked].file->write_error() != 0) return &handed[checked];
+        handed[checked].file->give_back_block();
       }
       return nullptr;
     };

@@ -202,7 +202,15 @@ bool FileReplacer::write_held() {
 }
 
 void FileReplacer::write_held(WorkInTurn& writer) {
-  writer.add([this] { write_held(); });
+  // The block stays with the buffer until give_back_block(): the blocks
+  // are pooled on the program's thread.
+  writer.add([this] {
+    if (out_.drain()) disk().start_writeback(out_.handle());
+  });
+}
+
+void FileReplacer::give_back_block() {
+  out_.release();
 }
 
 void FileReplacer::flush_side_by_side(const std::vector<FileReplacer*>& files) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/disk.h"
@@ -13,35 +12,12 @@ namespace {
 
 // Blocks that writers gave back, for the next ones: a batch writes hundreds
 // of files, each through a block of its own, and a new block is cleared
-// first. A writer's block may be given back on a thread beside (WorkInTurn).
-class SpareBlocks {
- public:
-  std::unique_ptr<char[]> take(size_t size) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!blocks_.empty()) {
-        std::unique_ptr<char[]> block = std::move(blocks_.back());
-        blocks_.pop_back();
-        return block;
-      }
-    }
-    return std::make_unique<char[]>(size);
-  }
-  void give_back(std::unique_ptr<char[]> block) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (blocks_.size() < kMostSpareBlocks) blocks_.push_back(std::move(block));
-  }
-
- private:
-  static constexpr size_t kMostSpareBlocks = 8;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-};
-
-SpareBlocks& spare_blocks() {
-  static SpareBlocks blocks;
+// first. Writers are used on the program's own thread only.
+std::vector<std::unique_ptr<char[]>>& spare_blocks() {
+  static std::vector<std::unique_ptr<char[]>> blocks;
   return blocks;
 }
+constexpr size_t kMostSpareBlocks = 8;
 
 }  // namespace
 
@@ -64,7 +40,14 @@ bool OutputBuffer::write_otherwise(std::string_view bytes) {
     errno = error_;
     return false;
   }
-  if (!block_) block_ = spare_blocks().take(kBlockSize);
+  if (!block_) {
+    if (spare_blocks().empty()) {
+      block_ = std::make_unique<char[]>(kBlockSize);
+    } else {
+      block_ = std::move(spare_blocks().back());
+      spare_blocks().pop_back();
+    }
+  }
   length_ += static_cast<int64_t>(bytes.size());
   if (bytes.size() < kGatheredPiece && used_ + bytes.size() < kBlockSize) {
     std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
@@ -85,7 +68,9 @@ bool OutputBuffer::write_otherwise(std::string_view bytes) {
 
 bool OutputBuffer::release() {
   const bool ok = drain();
-  if (block_) spare_blocks().give_back(std::move(block_));
+  if (block_ && spare_blocks().size() < kMostSpareBlocks)
+    spare_blocks().push_back(std::move(block_));
+  block_.reset();
   return ok;
 }
 

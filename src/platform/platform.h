@@ -447,9 +447,11 @@ class FileReplacer {
   // write_held() handed to `writer`, done there while the caller goes on
   // with other files: the replacer must be left alone until that task is
   // done. Its outcome is then write_error() (0 or the error number), which
-  // prepare() reports too.
+  // prepare() reports too, and give_back_block() lets the next writer have
+  // its block.
   void write_held(WorkInTurn& writer);
   int write_error() const { return out_.error(); }
+  void give_back_block();
   // Flushes the temporary files of `files` side by side (see
   // Disk::flush_each), before their prepare(), which then reports a failure.
   static void flush_side_by_side(const std::vector<FileReplacer*>& files);

@@ -1,4 +1,5 @@
-// Tasks done in turn on one thread beside the caller.
+// Tasks done in turn on one thread beside the caller (POSIX hosts: their
+// own disk works beside, see Disk::works_beside).
 #include <condition_variable>
 #include <deque>
 #include <mutex>
