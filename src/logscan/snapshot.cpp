@@ -55,7 +55,8 @@ bool rdl_skip_to_line(platform::TextReader& stream, const std::string& stored,
 }
 
 int rdl_ignore_lines(const std::string& logfile, const std::string& snapshot,
-                     platform::TextReader& stream, std::string& last_line, std::string* not_found) {
+                     platform::TextReader& stream, std::string& last_line,
+                     std::string* not_found) {
   if (!stream.open_shared(logfile)) {
     uti_perror(platform::_strerror(logfile));
     return 0;
