@@ -13,7 +13,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-[ $# -ge 3 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
+[ $# -ge 3 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
 a="$(realpath "$1")" b="$(realpath "$2")" job=$3 runs=${4:-11}
 work="${5:-/tmp/tly-bench-compare}"
 for program in "$a" "$b"; do
