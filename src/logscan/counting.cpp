@@ -175,21 +175,23 @@ class Counter {
  public:
   Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch)
       : requests_(requests), batch_(batch) {
-    hosts_.reserve(requests_.size());
+    // Each request's catalogue on the host (host_of).
+    std::vector<const std::string*> hosts;
+    hosts.reserve(requests_.size());
     passes_.reserve(requests_.size());
     // The names wanted in each catalogue, by where host_of() keeps its host
     // file's name: a look-up of a short key per request.
     std::unordered_map<const std::string*, WantedNames*> wanted;
     for (const CountRequest& request : requests_) {
       const dl_found_rec& record = *request.record;
-      hosts_.push_back(&catalogues_.host_of(record.filesbbs));
+      hosts.push_back(&catalogues_.host_of(record.filesbbs));
       passes_.push_back({record.path.substr(platform::file_name_start(record.path)), record.area,
                          &record, request.ticed});
-      WantedNames*& names = wanted[hosts_.back()];
-      if (names == nullptr) names = &catalogues_.wanted(*hosts_.back());
+      WantedNames*& names = wanted[hosts.back()];
+      if (names == nullptr) names = &catalogues_.wanted(*hosts.back());
       names->add(passes_.back().download_name);
     }
-    catalogues_.read_ahead(requests_, hosts_);
+    catalogues_.read_ahead(requests_, hosts);
   }
 
   CountOutcome run() {
@@ -430,8 +432,7 @@ class Counter {
   const std::vector<CountRequest>& requests_;
   ReplaceBatch& batch_;
   CatalogueSet catalogues_;
-  std::vector<const std::string*> hosts_;  // each request's catalogue on the host (host_of)
-  std::vector<PassRequest> passes_;        // what each request's pass needs
+  std::vector<PassRequest> passes_;  // what each request's pass needs
   std::vector<HeldMessage> failures_;
 };
 
