@@ -79,6 +79,10 @@ bool FaultDisk::unlink(const std::string& path) {
   return !hit(true) && host_.unlink(path);
 }
 
+bool FaultDisk::link(const std::string& from, const std::string& to) {
+  return !hit(true) && host_.link(from, to);
+}
+
 bool FaultDisk::status(const std::string& path, platform::FileStatus* status) {
   if (hit(false) || !host_.status(path, status)) return false;
   // A folder's time stamp shown a minute older: the listing cache then never
@@ -345,6 +349,27 @@ bool MemoryDisk::unlink(const std::string& path) {
     return false;
   }
   touch_folder(parent(p));
+  return true;
+}
+
+bool MemoryDisk::link(const std::string& from, const std::string& to) {
+  step();
+  const std::string f = normal(from), t = normal(to);
+  auto it = files_.find(f);
+  if (it == files_.end()) {
+    errno = folders_.count(f) != 0 ? EPERM : ENOENT;
+    return false;
+  }
+  if (files_.count(t) != 0 || folders_.count(t) != 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (folders_.count(parent(t)) == 0) {
+    errno = ENOENT;
+    return false;
+  }
+  files_[t] = it->second;  // one node under both names
+  touch_folder(parent(t));
   return true;
 }
 

@@ -39,6 +39,7 @@ class FaultDisk : public platform::Disk {
   bool flush_folder(const std::string& dir) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool unlink(const std::string& path) override;
+  bool link(const std::string& from, const std::string& to) override;
   bool status(const std::string& path, platform::FileStatus* status) override;
   bool list(const std::string& dir, std::vector<std::string>* names) override;
 
@@ -78,6 +79,9 @@ class BrokenFile : public platform::Disk {
     return host_.rename(from, to);
   }
   bool unlink(const std::string& path) override { return host_.unlink(path); }
+  bool link(const std::string& from, const std::string& to) override {
+    return host_.link(from, to);
+  }
   bool status(const std::string& path, platform::FileStatus* status) override {
     return host_.status(path, status);
   }
@@ -123,6 +127,7 @@ class MemoryDisk : public platform::Disk {
   bool flush_folder(const std::string& dir) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool unlink(const std::string& path) override;
+  bool link(const std::string& from, const std::string& to) override;
   bool status(const std::string& path, platform::FileStatus* status) override;
   bool list(const std::string& dir, std::vector<std::string>* names) override;
 

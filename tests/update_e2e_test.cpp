@@ -117,8 +117,16 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
   bbs.add_area("Mixed", "files/mixed", mixed);
   bbs.add_area("Crlf", "files/crlf", "A.ZIP [7] one\r\nB.ZIP two\r\n\x1A");
   bbs.add_area("Empty", "files/empty", "");
+  // Every line with CR LF, as a rewrite leaves it: the backup is the old
+  // catalogue's own file where the host can give it a second name (no
+  // copy written, nothing freed by the rewrite).
+  const std::string standard = "A.ZIP        [07] one\r\n-- comment\r\n\r\nB.ZIP two\r\n";
+  bbs.add_area("Standard", "files/standard", standard);
+  struct stat old_catalogue {};
+  ASSERT_EQ(0, stat(bbs.catalogue_path("files/standard").c_str(), &old_catalogue));
   // Leftovers of an earlier run are replaced and removed.
   e2e::write_file(bbs.backup_path("files/crlf"), "old backup\r\nmore\r\n");
+  e2e::write_file(bbs.backup_path("files/standard"), "old backup\r\n");
   e2e::write_file(bbs.new_path("files/crlf"), "stale\r\n");
   bbs.set_last_run(2000000000);  // newer than every catalogue: only -i rewrites
 
@@ -145,14 +153,25 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
   EXPECT_EQ("", e2e::read_file(bbs.catalogue_path("files/empty")));
   EXPECT_EQ("", e2e::read_file(bbs.backup_path("files/empty")));
 
-  for (const char* folder : {"files/mixed", "files/crlf", "files/empty"}) {
+  EXPECT_EQ(e2e::crlf({"A.ZIP        [07] one", "-- comment", "", "B.ZIP        [00] two"}),
+            e2e::read_file(bbs.catalogue_path("files/standard")));
+  EXPECT_EQ(standard, e2e::read_file(bbs.backup_path("files/standard")));
+  if (!e2e::windows_program(GetParam())) {
+    struct stat backup {};
+    ASSERT_EQ(0, stat(bbs.backup_path("files/standard").c_str(), &backup));
+    EXPECT_EQ(old_catalogue.st_ino, backup.st_ino);
+  }
+
+  for (const char* folder : {"files/mixed", "files/crlf", "files/empty", "files/standard"}) {
     EXPECT_FALSE(e2e::exists(bbs.new_path(folder))) << folder;
+    for (const auto& entry : std::filesystem::directory_iterator(bbs.file(folder)))
+      EXPECT_EQ(entry.path().filename().string().find(".tly-new"), std::string::npos);
   }
 
   const std::vector<std::string> log = bbs.log();
   EXPECT_TRUE(contains(log, ": Updating FILES.BBS"));
   EXPECT_TRUE(contains(log, "+ Processing File F:\\FILES\\MIXED\\FILES.BBS"));
-  EXPECT_TRUE(contains(log, "* Processed 3 Areas out of 3 with 11 Files"));
+  EXPECT_TRUE(contains(log, "* Processed 4 Areas out of 4 with 13 Files"));
 }
 
 TEST_P(UpdateE2E, CleaningSettingsActOnEveryLineAsRead) {

@@ -338,6 +338,11 @@ class PosixDisk : public Disk {
     return ::unlink(path.c_str()) == 0;
   }
 
+  bool link(const std::string& from, const std::string& to) override {
+    // A symbolic link at `from` is followed: the name goes to its file.
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
   bool status(const std::string& path, FileStatus* status) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;

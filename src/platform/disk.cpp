@@ -18,6 +18,11 @@ void use_disk(Disk* replacement) {
   g_disk = replacement;
 }
 
+bool Disk::link(const std::string&, const std::string&) {
+  errno = ENOTSUP;
+  return false;
+}
+
 void Disk::flush_each(const std::vector<int>& handles, std::vector<int>* errors) {
   errors->assign(handles.size(), 0);
   for (size_t at = 0; at < handles.size(); ++at) {

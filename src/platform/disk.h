@@ -51,6 +51,11 @@ class Disk {
   // Renames within one file system; an existing `to` is replaced.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool unlink(const std::string& path) = 0;
+  // Makes `to` (which must not exist) a second name of the file `from`, in
+  // the same file system: both then name one content. False (error number
+  // set) where the host or the file system has no such names; this one has
+  // none (ENOTSUP).
+  virtual bool link(const std::string& from, const std::string& to);
   // The file's status (a link followed).
   virtual bool status(const std::string& path, FileStatus* status) = 0;
   // The names in a folder, but `.` and `..`.

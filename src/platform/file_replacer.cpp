@@ -104,6 +104,7 @@ bool FileReplacer::open_temporary() {
   if (handle < 0) return false;
   host::note_created(temp_host_);
   checksum_ = Checksum();
+  linked_length_ = 0;
   flush_error_ = -1;
   out_.start(handle, &checksum_);
   return true;
@@ -162,6 +163,57 @@ bool FileReplacer::begin_through(const std::string& dos_path, const std::string&
 
 bool FileReplacer::write(std::string_view bytes) {
   return out_.write(bytes);
+}
+
+bool FileReplacer::become_copy_of(const std::string& source_dos_path, std::string_view content) {
+  if (out_.handle() < 0 || !out_.ok() || out_.length() != 0 || linked_length_ != 0) {
+    errno = EINVAL;
+    return false;
+  }
+  std::string source;
+  if (!host::resolve(source_dos_path, &source)) return false;
+  if (host::absolute_path(host::replacement_target(source)) == host::absolute_path(target_host_)) {
+    errno = EINVAL;  // the file would replace itself
+    return false;
+  }
+  // The second name is made under a name of its own and then moved over
+  // the empty temporary file, so that the temporary file keeps its name
+  // (a batch knows it by it) and is there at every moment.
+  const std::string dir = host::parent_directory(temp_host_);
+  std::string link_path;
+  for (int attempt = 0;; ++attempt) {
+    link_path = host::child_path(dir, kTemporaryPrefix + random_suffix());
+    host::prepare_change(link_path);
+    if (disk().link(source, link_path)) break;
+    if (errno != EEXIST || attempt + 1 == kMaxNameAttempts) return false;
+  }
+  host::note_created(link_path);
+  auto take_back = [&link_path](int err) {
+    host::prepare_change(link_path);
+    if (disk().unlink(link_path)) host::note_removed(link_path);
+    errno = err;
+    return false;
+  };
+  // Another program may have changed the file since it was read.
+  FileStatus status;
+  if (!disk().status(link_path, &status)) return take_back(errno);
+  if (status.size != static_cast<int64_t>(content.size())) return take_back(EBUSY);
+  const int handle = disk().open(link_path, Disk::Open::kRead);
+  if (handle < 0) return take_back(errno);
+  host::prepare_change(temp_host_);
+  if (!disk().rename(link_path, temp_host_)) {
+    const int err = errno;
+    disk().close(handle);
+    return take_back(err);
+  }
+  host::note_removed(link_path);
+  host::note_created(temp_host_);
+  disk().close(out_.handle());  // the empty file, gone with the rename
+  out_.start(handle);
+  checksum_ = Checksum();
+  checksum_.add(content);
+  linked_length_ = static_cast<int64_t>(content.size());
+  return true;
 }
 
 bool FileReplacer::fail(int err) {
@@ -227,7 +279,7 @@ void FileReplacer::flush_side_by_side(const std::vector<FileReplacer*>& files) {
 }
 
 bool FileReplacer::prepare(Prepared* prepared) {
-  const int64_t length = out_.length();
+  const int64_t length = linked_length_ + out_.length();
   if (!finish_temporary()) return false;
   const uint64_t sum = checksum_.value();  // of all written out, the last block too
   prepared->temp = host::absolute_path(temp_host_);

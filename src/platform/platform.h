@@ -421,6 +421,14 @@ class FileReplacer {
                      std::string* failed_dos_path);
   bool write_line(std::string_view line) { return out_.write_line(line); }  // line + CR LF
   bool write(std::string_view bytes);
+  // Before anything is written: the new content is `content`, which the
+  // file at `source_dos_path` holds as it is, and the temporary file becomes
+  // a second name of that file (Disk::link) instead of a copy of it; nothing
+  // more is written then. Replacing a file by a copy of another costs a
+  // rewrite of its blocks, and the file that is replaced frees its own. False
+  // (error number set) when the host cannot, or the file no longer holds as
+  // much: the replacement is as it was, and the caller writes the content.
+  bool become_copy_of(const std::string& source_dos_path, std::string_view content);
   bool commit();  // false (error number set) on failure; the old file stays
   void abort();
   // The host files of a replacement begun: its temporary file and target.
@@ -470,7 +478,8 @@ class FileReplacer {
   // open_temporary() under a new name beside the target.
   bool open_new_temporary();
   OutputBuffer out_;
-  int flush_error_ = -1;  // of flush_side_by_side(): -1 not flushed yet, 0 done
+  int64_t linked_length_ = 0;  // of the content become_copy_of() took, else 0
+  int flush_error_ = -1;       // of flush_side_by_side(): -1 not flushed yet, 0 done
   Checksum checksum_;
   std::string target_host_, temp_host_;
 };

@@ -451,6 +451,56 @@ TEST_F(FileReplacerTest, ThroughTheNamedNewFileBesideTheTarget) {
   EXPECT_EQ("newer\r\n", e2e::read_file(at("area/files.bbs")));
 }
 
+// A backup that is the catalogue as it stands becomes a second name of the
+// catalogue's file instead of a copy: the catalogue's replacement then
+// leaves the old file to the backup. A file that no longer holds as much as
+// was read, or the file itself as the target, is refused, and the content
+// is then written as usual.
+TEST_F(FileReplacerTest, CopyOfAFileAsItStandsIsASecondNameOfIt) {
+  const std::string old_text = "A.ZIP [01] one\r\n";
+  e2e::write_file(at("area/files.bbs"), old_text);
+  struct stat catalogue {};
+  ASSERT_EQ(0, stat(at("area/files.bbs").c_str(), &catalogue));
+  platform::FileReplacer backup;
+  ASSERT_TRUE(backup.begin("AREA\\FILESFILES.SAV"));
+  ASSERT_TRUE(backup.become_copy_of("AREA\\FILES.BBS", old_text));
+  platform::FileReplacer::Prepared prepared;
+  ASSERT_TRUE(backup.prepare(&prepared));
+  platform::Checksum sum;
+  sum.add(old_text);
+  EXPECT_EQ(static_cast<int64_t>(old_text.size()), prepared.length);
+  EXPECT_EQ(sum.value(), prepared.checksum);
+  ASSERT_TRUE(platform::move_prepared_file(prepared.temp, prepared.target));
+  ASSERT_TRUE(platform::replace_file("AREA\\FILES.BBS", "A.ZIP [102] one\r\n"));
+  EXPECT_EQ("A.ZIP [102] one\r\n", e2e::read_file(at("area/files.bbs")));
+  EXPECT_EQ(old_text, e2e::read_file(at("area/FILESFILES.SAV")));
+  struct stat saved {};
+  ASSERT_EQ(0, stat(at("area/FILESFILES.SAV").c_str(), &saved));
+  EXPECT_EQ(catalogue.st_ino, saved.st_ino);
+  EXPECT_EQ((std::vector<std::string>{"FILESFILES.SAV", "files.bbs"}), entries_of(at("area")));
+
+  // Changed since it was read (it holds more now): written as usual.
+  platform::FileReplacer changed;
+  ASSERT_TRUE(changed.begin("AREA\\FILESFILES.SAV"));
+  EXPECT_FALSE(changed.become_copy_of("AREA\\FILES.BBS", old_text));
+  ASSERT_TRUE(changed.write(old_text));
+  ASSERT_TRUE(changed.commit());
+  EXPECT_EQ(old_text, e2e::read_file(at("area/FILESFILES.SAV")));
+  EXPECT_EQ("A.ZIP [102] one\r\n", e2e::read_file(at("area/files.bbs")));
+
+  // The file as its own copy, and a copy begun after a write.
+  platform::FileReplacer itself;
+  ASSERT_TRUE(itself.begin("AREA\\FILES.BBS"));
+  EXPECT_FALSE(itself.become_copy_of("AREA\\FILES.BBS", "A.ZIP [102] one\r\n"));
+  itself.abort();
+  platform::FileReplacer written;
+  ASSERT_TRUE(written.begin("AREA\\OTHER.SAV"));
+  ASSERT_TRUE(written.write("x"));
+  EXPECT_FALSE(written.become_copy_of("AREA\\FILES.BBS", "A.ZIP [102] one\r\n"));
+  written.abort();
+  EXPECT_EQ((std::vector<std::string>{"FILESFILES.SAV", "files.bbs"}), entries_of(at("area")));
+}
+
 // A batch as the jobs put it in place: a catalogue and its backup in each of
 // many folders, flushed together, then moved side by side. Each move has
 // its own result, and the folder listings follow the moves.

@@ -110,6 +110,61 @@ void remove_new_file(const std::string& filesnew) {
     uti_perror(platform::_strerror(filesnew));
 }
 
+// The backup of a catalogue as it is read. While every line read so far
+// ended with CR LF, the backup's text is the catalogue's own bytes: it is
+// held here, and a catalogue that stays so to its end gets a backup that is
+// a second name of the catalogue (FileReplacer::become_copy_of), which
+// writes nothing and leaves the old catalogue's blocks to the backup when
+// the new one replaces it. Otherwise the lines go to the backup as they
+// come. A large catalogue is not held whole.
+class BackupText {
+ public:
+  explicit BackupText(platform::FileReplacer& backup) : backup_(backup) {}
+
+  // `line` as read, `had_line_end` whether a line end closed it, and
+  // `position` the catalogue's bytes read up to its end.
+  void add_line(std::string_view line, bool had_line_end, int64_t position) {
+    if (!holding_) {
+      backup_.write_line(line);
+      return;
+    }
+    const bool ended_crlf = had_line_end && position - static_cast<int64_t>(held_.size()) ==
+                                                static_cast<int64_t>(line.size()) + 2;
+    if (ended_crlf && held_.size() + line.size() + 2 <= kMostHeld) {
+      held_.append(line.data(), line.size());
+      held_ += "\r\n";
+      return;
+    }
+    write_held();
+    backup_.write_line(line);
+  }
+  // At the end of the catalogue `catalogue`, read whole, `length` bytes long.
+  void finish(const std::string& catalogue, int64_t length) {
+    if (!holding_) return;
+    // Bytes past the last line end (an end-of-file mark) are not in the
+    // backup.
+    if (length == static_cast<int64_t>(held_.size()) && backup_.become_copy_of(catalogue, held_)) {
+      holding_ = false;
+      std::string().swap(held_);
+      return;
+    }
+    write_held();
+  }
+
+ private:
+  static constexpr size_t kMostHeld = 16 * 1024 * 1024;
+
+  void write_held() {
+    holding_ = false;
+    backup_.write(held_);
+    std::string().swap(held_);
+  }
+
+  platform::FileReplacer& backup_;
+  std::string held_;
+  bool holding_ = true;
+};
+
 void kill_chars(std::string& line, const LineRewrite& how) {
   if (how.trunc_line > 12 && line.size() > static_cast<size_t>(how.trunc_line))
     line.resize(how.trunc_line);
@@ -235,8 +290,10 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   std::string_view line;
   std::string rewritten;
   const LineRewrite how = upd_line_rewrite();
-  while (catalogue.read_line_view(&line)) {
-    backup.write_line(line);
+  BackupText backup_text(backup);
+  bool had_line_end = false;
+  while (catalogue.read_line_view(&line, &had_line_end)) {
+    backup_text.add_line(line, had_line_end, catalogue.position());
     upd_rewrite_line_into(line, rewritten, files, how);
     replacement.write_line(rewritten);
   }
@@ -246,7 +303,9 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     platform::set_last_error(catalogue.error());
     uti_perror(platform::_strerror(filesbbs));
   }
+  const int64_t catalogue_length = catalogue.position();
   catalogue.close();
+  if (read_ok) backup_text.finish(filesbbs, catalogue_length);
 
   bool rewritten_ok = (!new_file_made || new_catalogue.close()) && read_ok;
   if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));

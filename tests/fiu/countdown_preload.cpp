@@ -25,7 +25,7 @@ int countdown(const char*, int*, void** failinfo, unsigned*) {
 }
 
 // The wrapped calls that the program's file operations use (libfiu wraps
-// neither stat, lseek, openat, renameat nor mkstemp).
+// neither stat, lseek, openat, renameat, linkat nor mkstemp).
 const char* const kPoints[] = {
     "posix/io/oc/open",     "posix/io/oc/close",    "posix/io/rw/read",
     "posix/io/rw/write",    "posix/io/sync/fsync",  "posix/io/sync/fdatasync",
