@@ -44,12 +44,11 @@ int open_flags(Disk::Open how) {
   return O_RDONLY;
 }
 
-// Runs `job` for 0 .. count-1 on a few threads side by side; each index's
-// result goes to its own place, so the threads share nothing but the next
-// index.
-void side_by_side(size_t count, const std::function<void(size_t)>& job) {
-  constexpr size_t kMostThreads = 8;
-  const size_t threads = std::min(count, kMostThreads);
+// Runs `job` for 0 .. count-1 on up to `most_threads` threads side by side;
+// each index's result goes to its own place, so the threads share nothing
+// but the next index.
+void side_by_side(size_t count, const std::function<void(size_t)>& job, size_t most_threads = 8) {
+  const size_t threads = std::min(count, most_threads);
   if (threads <= 1) {
     for (size_t at = 0; at < count; ++at) job(at);
     return;
@@ -327,11 +326,19 @@ class PosixDisk : public Disk {
     }
     std::vector<const std::vector<size_t>*> folders;
     for (const auto& folder : by_folder) folders.push_back(&folder.second);
-    side_by_side(folders.size(), [&](size_t folder) {
-      for (size_t at : *folders[folder]) {
-        if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0) (*errors)[at] = errno;
-      }
-    });
+    // A rename that replaces a file waits while the old file's blocks are
+    // handed back (discard, one file at a time on each thread); the disk
+    // takes many such requests at once.
+    constexpr size_t kMostRenaming = 32;
+    side_by_side(
+        folders.size(),
+        [&](size_t folder) {
+          for (size_t at : *folders[folder]) {
+            if (::rename(moves[at].first.c_str(), moves[at].second.c_str()) != 0)
+              (*errors)[at] = errno;
+          }
+        },
+        kMostRenaming);
   }
 
   bool unlink(const std::string& path) override {
