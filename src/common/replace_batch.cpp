@@ -20,31 +20,41 @@ struct Move {
   int64_t length = 0;
   uint64_t checksum = 0;
   bool fnv1a = false;  // the checksum is the FNV-1a of older journals
+  // The temporary file is a second name of a catalogue (a backup that is
+  // the catalogue as it stood), which another program may have changed in
+  // place since: then it is moved as it is.
+  bool copy = false;
 };
 
-std::string check_line(int64_t length, uint64_t checksum, bool fnv1a) {
-  return fnv1a ? uti_sprintf("%lld %08x", static_cast<long long>(length),
-                             static_cast<unsigned>(checksum))
-               : uti_sprintf("%lld %016llx", static_cast<long long>(length),
-                             static_cast<unsigned long long>(checksum));
+// The mark of a copy's check line.
+const char* const kCopyMark = " copy";
+
+std::string check_line(int64_t length, uint64_t checksum, bool fnv1a, bool copy = false) {
+  return (fnv1a ? uti_sprintf("%lld %08x", static_cast<long long>(length),
+                              static_cast<unsigned>(checksum))
+                : uti_sprintf("%lld %016llx", static_cast<long long>(length),
+                              static_cast<unsigned long long>(checksum))) +
+         (copy ? kCopyMark : "");
 }
 
-// "length checksum": 16 hex digits of a Checksum, or the 8 of older runs'
-// FNV-1a.
+// "length checksum", and " copy" for a copy: 16 hex digits of a Checksum,
+// or the 8 of older runs' FNV-1a.
 bool parse_check_line(const std::string& line, Move& move) {
   long long length = -1;
   unsigned long long checksum = 0;
   char end = 0;
-  if (std::sscanf(line.c_str(), "%lld %16llx%c", &length, &checksum, &end) != 2 || length < 0)
-    return false;
-  for (const bool fnv1a : {false, true}) {
-    if (line != check_line(length, checksum, fnv1a)) continue;
-    move.checked = true;
-    move.length = length;
-    move.checksum = checksum;
-    move.fnv1a = fnv1a;
-    return true;
-  }
+  const int read = std::sscanf(line.c_str(), "%lld %16llx%c", &length, &checksum, &end);
+  if ((read != 2 && read != 3) || length < 0) return false;
+  for (const bool fnv1a : {false, true})
+    for (const bool copy : {false, true}) {
+      if (line != check_line(length, checksum, fnv1a, copy)) continue;
+      move.checked = true;
+      move.length = length;
+      move.checksum = checksum;
+      move.fnv1a = fnv1a;
+      move.copy = copy;
+      return true;
+    }
   return false;
 }
 
@@ -80,8 +90,8 @@ bool read_journal(const std::string& journal_path, std::vector<Move>& moves) {
 std::string journal_text(const std::vector<Move>& moves) {
   std::string text = std::string(kJournalHeader) + "\r\n";
   for (const Move& move : moves)
-    text += check_line(move.length, move.checksum, move.fnv1a) + "\r\n" + move.temp + "\r\n" +
-            move.target + "\r\n";
+    text += check_line(move.length, move.checksum, move.fnv1a, move.copy) + "\r\n" + move.temp +
+            "\r\n" + move.target + "\r\n";
   return text + kJournalEnd + "\r\n";
 }
 
@@ -121,6 +131,9 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
     }
     if (move.fnv1a) checksum = fnv1a_sum;
     if (length != move.length || checksum != move.checksum) {
+      // A copy that is a second name of a catalogue changed in place since
+      // holds that catalogue still: it goes in as the backup it is.
+      if (move.copy) continue;
       // A temporary file of a fixed name (a catalogue's new file) that was
       // moved may have been made again by a later batch, before a stop
       // that kept this journal: its target then holds what was recorded.
@@ -335,8 +348,8 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
       return false;
     }
     temps.push_back(prepared.temp);
-    moves.push_back(
-        {prepared.temp, prepared.target, true, prepared.length, prepared.checksum, false});
+    moves.push_back({prepared.temp, prepared.target, true, prepared.length, prepared.checksum,
+                     false, prepared.copy});
   }
   files_.clear();
   targets_.clear();

@@ -1,6 +1,7 @@
 #include "common/replace_batch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,7 @@ class ReplaceBatchTest : public ::testing::Test {
   struct JournalMove {
     std::string temp, target;
     const char* content;
+    bool copy = false;  // a second name of a catalogue (a backup)
   };
   // With `fnv1a` the checksums are those of older runs.
   std::string journal_of(const std::vector<JournalMove>& moves, bool fnv1a = false) {
@@ -55,7 +57,7 @@ class ReplaceBatchTest : public ::testing::Test {
           std::snprintf(check, sizeof check, "%zu %016llx", std::strlen(move.content),
                         static_cast<unsigned long long>(checksum.value()));
         }
-        text += std::string(check) + "\r\n";
+        text += std::string(check) + (move.copy ? " copy" : "") + "\r\n";
       }
       text += move.temp + "\r\n" + env_.path(move.target) + "\r\n";
     }
@@ -150,6 +152,30 @@ TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
       EXPECT_NE(env_.messages().back().find("could not be completed"), std::string::npos);
       std::filesystem::remove(env_.path("SNAP.JNL"));
     }
+}
+
+// A backup made a second name of its catalogue shares the catalogue's
+// content until the catalogue is replaced: a program that appended to the
+// catalogue in place before the stop changed the backup's temporary file
+// too. It goes in as it is; the catalogue and the snapshot are checked as
+// ever.
+TEST_F(ReplaceBatchTest, BackupThatIsASecondNameOfItsCatalogueGoesInAsItIs) {
+  const platform::FileReplacer::Prepared a = prepare("A/FILES.BBS", "new a\r\n");
+  const platform::FileReplacer::Prepared snap = prepare("SNAP", "new snap\r\n");
+  env_.write("A/FILES.BBS", "old a\r\nan upload\r\n");
+  const std::string backup = env_.path("A/.tly-new-backup");
+  ASSERT_EQ(0, ::link(env_.path("A/FILES.BBS").c_str(), backup.c_str()));
+  JournalMove backup_move{backup, "A/FILESFILES.SAV", "old a\r\n"};
+  backup_move.copy = true;
+  env_.write("SNAP.JNL", journal_of({backup_move,
+                                     {a.temp, "A/FILES.BBS", "new a\r\n"},
+                                     {snap.temp, "SNAP", "new snap\r\n"}}));
+  EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 1);
+  EXPECT_EQ(env_.read("A/FILESFILES.SAV"), "old a\r\nan upload\r\n");
+  EXPECT_EQ(env_.read("A/FILES.BBS"), "new a\r\n");
+  EXPECT_EQ(env_.read("SNAP"), "new snap\r\n");
+  EXPECT_FALSE(e2e::exists(env_.path("SNAP.JNL")));
+  EXPECT_FALSE(e2e::exists(backup));
 }
 
 TEST_F(ReplaceBatchTest, NewFileMadeAgainAfterItsMoveLeavesTheJournalCompletable) {

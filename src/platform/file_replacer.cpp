@@ -104,6 +104,7 @@ bool FileReplacer::open_temporary() {
   if (handle < 0) return false;
   host::note_created(temp_host_);
   checksum_ = Checksum();
+  linked_ = false;
   linked_length_ = 0;
   flush_error_ = -1;
   out_.start(handle, &checksum_);
@@ -166,7 +167,7 @@ bool FileReplacer::write(std::string_view bytes) {
 }
 
 bool FileReplacer::become_copy_of(const std::string& source_dos_path, std::string_view content) {
-  if (out_.handle() < 0 || !out_.ok() || out_.length() != 0 || linked_length_ != 0) {
+  if (out_.handle() < 0 || !out_.ok() || out_.length() != 0 || linked_) {
     errno = EINVAL;
     return false;
   }
@@ -212,6 +213,7 @@ bool FileReplacer::become_copy_of(const std::string& source_dos_path, std::strin
   out_.start(handle);
   checksum_ = Checksum();
   checksum_.add(content);
+  linked_ = true;
   linked_length_ = static_cast<int64_t>(content.size());
   return true;
 }
@@ -286,6 +288,7 @@ bool FileReplacer::prepare(Prepared* prepared) {
   prepared->target = host::absolute_path(target_host_);
   prepared->length = length;
   prepared->checksum = sum;
+  prepared->copy = linked_;
   // The file is the caller's now: the replacer no longer removes it.
   temp_host_.clear();
   return true;

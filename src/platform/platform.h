@@ -445,6 +445,9 @@ class FileReplacer {
     std::string temp, target;  // absolute host paths
     int64_t length = 0;        // of the new content
     uint64_t checksum = 0;     // of the new content (Checksum)
+    // The temporary file is a second name of another file (become_copy_of),
+    // which another program may still change in place.
+    bool copy = false;
   };
   bool prepare(Prepared* prepared);
   // Hands what is held of the new content to the system and has it start
@@ -478,7 +481,8 @@ class FileReplacer {
   // open_temporary() under a new name beside the target.
   bool open_new_temporary();
   OutputBuffer out_;
-  int64_t linked_length_ = 0;  // of the content become_copy_of() took, else 0
+  bool linked_ = false;        // become_copy_of() made the temporary file
+  int64_t linked_length_ = 0;  // of the content it took
   int flush_error_ = -1;       // of flush_side_by_side(): -1 not flushed yet, 0 done
   Checksum checksum_;
   std::string target_host_, temp_host_;
