@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,8 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
             crlf({"-- Utilities", "foo.zip A tool", " continued line", "BAR.ZIP    [05] Another",
                   "TICKED.ZIP [3] came with a TIC", "LAST.ZIP   Last one"}));
   bbs.write("lists/games.bbs", crlf({"DOOM.ZIP [09] Shooter"}));
+  struct stat games_before {};
+  ASSERT_EQ(0, stat(bbs.file("lists/games.bbs").c_str(), &games_before));
   bbs.write("files/util/foo.zip", std::string(1000, 'f'));
   bbs.write("files/util/BAR.ZIP", std::string(2000, 'b'));
   bbs.write("files/util/Ticked.Zip", std::string(300, 't'));
@@ -186,6 +189,13 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   EXPECT_EQ(bbs.read("files/util/FILESFILES.SAV"), util_after_first);
   EXPECT_EQ(bbs.read("lists/games.bbs"), crlf({"DOOM.ZIP     [10] Shooter"}));
   EXPECT_EQ(bbs.read("lists/GAMESFILES.SAV"), crlf({"DOOM.ZIP [09] Shooter"}));
+  if (!e2e::windows_program(GetParam())) {
+    // One transfer into a catalogue with CR LF lines: its backup is the old
+    // catalogue's own file, nothing copied.
+    struct stat games_backup {};
+    ASSERT_EQ(0, stat(bbs.file("lists/GAMESFILES.SAV").c_str(), &games_backup));
+    EXPECT_EQ(games_before.st_ino, games_backup.st_ino);
+  }
   EXPECT_EQ(bbs.read("logs/BINK.SNP"), crlf({"+ 14 Dec 19:44:03 MAX  DL-Z:"}));
   const std::string stats_first = stats_line("19 41 00", 1000, "FOO.ZIP", "Utilities") +
                                   stats_line("19 41 01", 2000, "BAR.ZIP", "Utilities") +

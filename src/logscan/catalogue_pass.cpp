@@ -179,8 +179,10 @@ namespace {
 // Catalogues are written with CR LF line ends, and most are read with
 // them; one with a lone LF is put into that form first.
 void index_catalogue(const WantedNames& names, CatalogueImage& image) {
+  image.as_read = image.text.empty() || image.text.back() == '\n';
   end_last_line(image.text);
   if (!index_lines(names, image)) {
+    image.as_read = false;
     image.text = with_crlf_line_ends(image.text);
     index_lines(names, image);
   }
@@ -207,6 +209,7 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
     return false;
   }
   index_catalogue(names, image);
+  if (uti_dry_run_kept(path) != nullptr) image.as_read = false;
   return true;
 }
 
@@ -368,6 +371,18 @@ bool rdl_write_backup(const CatalogueState& state, const TextSink& write) {
     lines[change.first] = change.second;
   }
   return write_text_with(*state.image, lines, write);
+}
+
+bool rdl_backup_is_as_read(const CatalogueState& state) {
+  if (!state.image->as_read) return false;
+  size_t changed = 0;
+  for (const CatalogueState::Changed& line : state.changed) changed += line.changed ? 1 : 0;
+  if (changed != state.latest_pass_count) return false;
+  for (size_t at = 0; at < state.latest_pass_count; ++at) {
+    const auto& change = state.latest_pass_changes[at];
+    if (change.second != state.image->line(change.first)) return false;
+  }
+  return true;
 }
 
 std::string rdl_catalogue_text(const CatalogueState& state) {

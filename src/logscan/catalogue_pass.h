@@ -54,6 +54,10 @@ struct CatalogueImage {
     uint32_t first = 0, count = 0;
   };
   std::string text;
+  // The text is the file's own bytes: every line of it ended with CR LF (a
+  // catalogue as every rewrite leaves it), and no dry run's content stood
+  // in for it.
+  bool as_read = false;
   std::vector<Line> lines;  // the indexed lines, in catalogue order
   // The names that indexed lines have, sorted; each one's lines (positions
   // in `lines`, in catalogue order) stand together in line_order.
@@ -143,3 +147,7 @@ std::string rdl_backup_text(const CatalogueState& state);
 using TextSink = std::function<bool(std::string_view)>;
 bool rdl_write_catalogue(const CatalogueState& state, const TextSink& write);
 bool rdl_write_backup(const CatalogueState& state, const TextSink& write);
+// Whether the backup's text is the catalogue's file as it was read (its
+// image as_read, and no pass but the latest changed a line): the backup may
+// then be a second name of that file.
+bool rdl_backup_is_as_read(const CatalogueState& state);

@@ -112,6 +112,8 @@ TEST(CataloguePass, CatalogueTakesTheLinesOfTheLineReaderWhateverItsLineEnds) {
     CatalogueImage image;
     ASSERT_TRUE(rdl_read_catalogue(path, {"FOO.ZIP"}, image));
     EXPECT_EQ(image.text, expected_text) << testing::PrintToString(bytes);
+    // Only a text that is the file's own bytes may stand for the file.
+    EXPECT_EQ(image.as_read, image.text == bytes) << testing::PrintToString(bytes);
     std::vector<uint32_t> indexed;
     for (uint32_t at = 0; at < image.lines.size(); ++at) indexed.push_back(image.line_number(at));
     EXPECT_EQ(indexed, foo_lines) << testing::PrintToString(bytes);
@@ -124,6 +126,29 @@ TEST(CataloguePass, CatalogueTakesTheLinesOfTheLineReaderWhateverItsLineEnds) {
     const size_t at = raised.find("FOO.ZIP [1] a");
     if (at != std::string::npos) raised.replace(at, 13, "FOO.ZIP      [02] a");
     EXPECT_EQ(rdl_catalogue_text(state), raised) << testing::PrintToString(bytes);
+  }
+}
+
+// The backup is the catalogue as read, byte for byte, while no pass but
+// the latest changed a line: then it may be a second name of the file.
+TEST(CataloguePass, BackupIsTheCatalogueAsReadUntilASecondPassChangesALine) {
+  UnitTestEnv env;
+  const std::string bytes = crlf(kCatalogue);
+  const std::string path = env.write("FILES.BBS", bytes);
+  CatalogueImage image;
+  ASSERT_TRUE(rdl_read_catalogue(path, {"FOO.ZIP", "BAR.ZIP", "QUX.ZIP"}, image));
+  ASSERT_TRUE(image.as_read);
+  CatalogueState state;
+  rdl_start_catalogue(state, image);
+  std::vector<HeldMessage> messages;
+  const struct {
+    const char* file;
+    bool as_read;
+  } passes[] = {{"QUX.ZIP", true}, {"FOO.ZIP", true}, {"QUX.ZIP", false}, {"BAR.ZIP", false}};
+  for (const auto& pass : passes) {
+    rdl_count_pass(state, record_for(path, pass.file), false, messages);
+    EXPECT_EQ(rdl_backup_is_as_read(state), pass.as_read) << pass.file;
+    EXPECT_EQ(rdl_backup_text(state) == bytes, pass.as_read) << pass.file;
   }
 }
 

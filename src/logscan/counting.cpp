@@ -388,10 +388,16 @@ class Counter {
         platform::FileReplacer* backup = batch_.begin(touched.backup_path);
         if (backup == nullptr) return fail(t, touched.backup_path);
         added.push_back(backup);
-        if (!rdl_write_backup(touched.state, writing_to(*backup)))
-          return fail(t, touched.backup_path);
-        handed.push_back({t, backup, &touched.backup_path});
-        backup->write_held(writing);
+        // A backup that is the catalogue as read (one pass into it, the
+        // common case of a nightly run) becomes a second name of it.
+        const bool copied = rdl_backup_is_as_read(touched.state) &&
+                            backup->become_copy_of(path, touched.state.image->text);
+        if (!copied) {
+          if (!rdl_write_backup(touched.state, writing_to(*backup)))
+            return fail(t, touched.backup_path);
+          handed.push_back({t, backup, &touched.backup_path});
+          backup->write_held(writing);
+        }
       }
       if (!rdl_write_catalogue(touched.state, writing_to(*replacement))) return fail(t, path);
       handed.push_back({t, replacement, &path});
