@@ -1,5 +1,7 @@
 // The 2.xx area file (AREA.DAT) reader.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "areas/area_list.h"
 #include "areas/area_record.h"
@@ -33,10 +35,14 @@ int tly_read_area_dat_v2(const std::string& path) {
     uti_perror(platform::_strerror(path));
     return -1;
   }
-  std::string record(record_size, '\0');
-  while (!file.at_end()) {
-    // An incomplete last record holds no whole area: it is not used.
-    if (file.read(&record[0], record.size()) != record.size()) break;
+  // The records are read in one go (an area file of thousands of areas is a
+  // few megabytes), not one call per record.
+  std::string bytes(static_cast<size_t>(std::max<int64_t>(file.size(), 0)), '\0');
+  bytes.resize(file.read(&bytes[0], bytes.size()));
+  std::string record;
+  // An incomplete last record holds no whole area: it is not used.
+  for (size_t at = 0; bytes.size() - at >= record_size; at += record_size) {
+    record.assign(bytes, at, record_size);
     std::string download = area_field_text(record, kAreaV2PathAt, kAreaV2FilesbbsAt);
     std::string name = area_field_text(record, kAreaV2NameAt, kAreaV2PathAt);
     if (download.empty()) continue;
