@@ -82,10 +82,6 @@ int uti_is_file(std::string_view line) {
 }
 
 EntryParts uti_entry_parts(std::string_view line) {
-  return uti_entry_parts(line, tly_left_tly(), tly_rght_tly());
-}
-
-EntryParts uti_entry_parts(std::string_view line, char left, char right) {
   EntryParts parts;
   if (!line.empty() && (line[0] == ' ' || line[0] == '-')) {
     parts.rest = line;
@@ -106,42 +102,21 @@ EntryParts uti_entry_parts(std::string_view line, char left, char right) {
     at = skip_blanks(line, end);
   }
 
-  if (at < line.size() && line[at] == left) {
+  if (at < line.size() && line[at] == tly_left_tly()) {
     // The right delimiter is searched from the character after the left one,
     // so that equal delimiters (e.g. "|5|") still enclose the counter.
-    const size_t close = line.find(right, at + 1);
-    const size_t end = close == std::string_view::npos ? line.size() : close;
+    const size_t right = line.find(tly_rght_tly(), at + 1);
+    const size_t end = right == std::string_view::npos ? line.size() : right;
     const std::string_view text = line.substr(at + 1, end - at - 1);
     if (is_counter_text(text)) {
       parts.counter = text;
       parts.has_counter = true;
-      at = close == std::string_view::npos ? end : skip_blanks(line, close + 1);
+      at = right == std::string_view::npos ? end : skip_blanks(line, right + 1);
     }
   }
 
   parts.rest = line.substr(std::min(at, line.size()));
   return parts;
-}
-
-int32_t uti_entry_count(std::string_view line, char left, char right) {
-  // The common line, "NAME [12] Description", is read in one short scan
-  // from its start; any other shape is taken apart as a whole.
-  const char* text = line.data();
-  const size_t size = line.size();
-  if (size == 0 || text[0] == ' ' || text[0] == '-') return 0;
-  size_t at = 1;
-  while (at < size && text[at] != ' ') ++at;
-  at = skip_blanks(line, at);
-  if (at == size) return 0;
-  if (text[at] != '/') {
-    if (text[at] != left) return 0;
-    const size_t first = at + 1;
-    const size_t reach = std::min(size, first + kMaxCounterText + 1);
-    for (size_t end = first; end < reach; ++end) {
-      if (text[end] == right) return uti_atoi(line.substr(first, end - first));
-    }
-  }
-  return uti_atoi(uti_entry_parts(line, left, right).counter);
 }
 
 void uti_split_line(const std::string& line, std::string& name, std::string& option,

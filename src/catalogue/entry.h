@@ -3,7 +3,6 @@
 // with a blank or '-' are comments or continuations.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,13 +16,6 @@ struct EntryParts {
   bool has_counter = false;  // a counter field, even one with nothing in it
 };
 EntryParts uti_entry_parts(std::string_view line);
-// The same with the counter field's delimiters given, for the many lines of
-// a catalogue.
-EntryParts uti_entry_parts(std::string_view line, char left, char right);
-// The count of a line's counter field, uti_atoi() of the counter that
-// uti_entry_parts() finds (0 for a line without one), found without taking
-// the whole line apart: a list reads every line of every catalogue.
-int32_t uti_entry_count(std::string_view line, char left, char right);
 
 // Splits a line into its four parts (all emptied first). The option and the
 // counter text get one trailing blank. Parts of any length are kept whole.

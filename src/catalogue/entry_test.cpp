@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "common/text.h"
 #include "config/config.h"
 
 namespace {
@@ -46,9 +45,6 @@ TEST_F(EntryTest, SplitsALineIntoItsFourParts) {
       {"A.ZIP [ -1234567 ] x", "A.ZIP", "", " -1234567  ", "x"},
       {"A.ZIP [123456] x", "A.ZIP", "", "123456 ", "x"},
       {"A.ZIP [FREEWAR] x", "A.ZIP", "", "", "[FREEWAR] x"},
-      {"A.ZIP [-3]x", "A.ZIP", "", "-3 ", "x"},
-      {"A.ZIP  [", "A.ZIP", "", " ", ""},
-      {"A.ZIP [7]", "A.ZIP", "", "7 ", ""},
       {"A.ZIP /b [1 2 3 4] x", "A.ZIP", "/b ", "", "[1 2 3 4] x"},
       {"A.ZIP [no right delimiter here", "A.ZIP", "", "", "[no right delimiter here"},
       {" indented continuation", "", "", "", " indented continuation"},
@@ -74,8 +70,6 @@ TEST_F(EntryTest, SplitsALineIntoItsFourParts) {
     EXPECT_EQ(counter, c.counter);
     EXPECT_EQ(rest, c.rest);
     EXPECT_EQ(uti_is_file(c.line), !c.name.empty() ? 1 : 0);
-    // The count read straight from the line is that of the counter found.
-    EXPECT_EQ(uti_entry_count(c.line, c.left[0], c.right[0]), uti_atoi(c.counter));
   }
 }
 

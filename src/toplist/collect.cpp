@@ -111,20 +111,9 @@ bool read_files(const area_rec& area, int32_t& files, int excluded) {
   std::string name, rest;
   int64_t filtered_bar = tly_table_bar(dl_rec);
   int64_t full_bar = tly_table_bar(dl_rec_full);
-  const char left = tly_left_tly();
-  const char right = tly_rght_tly();
-  // A line is taken apart only when a table or the recent downloads need
-  // its name; for the others its count is enough.
-  const bool counts_by_name = filtered_source.recent != nullptr || full_source.recent != nullptr;
-  EntryParts parts;
-  bool parted = false;
-  auto take_apart = [&] {
-    if (!parted) parts = uti_entry_parts(line, left, right);
-    parted = true;
-  };
-  auto offer = [&](int32_t count, std::vector<dl_entry>& table, int64_t& bar) {
+  auto offer = [&](const EntryParts& parts, int32_t count, std::vector<dl_entry>& table,
+                   int64_t& bar) {
     if (count <= bar) return;
-    take_apart();
     name.assign(parts.name);
     rest.assign(parts.rest);
     check_for_top(name, count, rest, table, area.name);
@@ -132,19 +121,12 @@ bool read_files(const area_rec& area, int32_t& files, int excluded) {
   };
   while (reader.read_line_view(&line)) {
     if (!uti_is_file(line)) continue;
-    parted = false;
-    int32_t count;
-    if (counts_by_name) {
-      take_apart();
-      count = uti_atoi(parts.counter);
-    } else {
-      count = uti_entry_count(line, left, right);
-    }
+    const EntryParts parts = uti_entry_parts(line);
+    const int32_t count = uti_atoi(parts.counter);
     GI_Downloads += count;
-    const std::string_view file_name = counts_by_name ? parts.name : std::string_view();
-    const int32_t filtered_count = filtered_source.count(file_name, area.name, count);
-    if (!excluded) offer(filtered_count, dl_rec, filtered_bar);
-    offer(full_source.count(file_name, area.name, count), dl_rec_full, full_bar);
+    const int32_t filtered_count = filtered_source.count(parts.name, area.name, count);
+    if (!excluded) offer(parts, filtered_count, dl_rec, filtered_bar);
+    offer(parts, full_source.count(parts.name, area.name, count), dl_rec_full, full_bar);
     if (files < std::numeric_limits<int32_t>::max()) ++files;
   }
   if (reader.ok()) return true;
