@@ -235,18 +235,41 @@ bool FileReplacer::finish_temporary() {
   return true;
 }
 
-bool FileReplacer::commit() {
-  if (!finish_temporary()) return false;
+bool FileReplacer::put_in_place() {
   host::prepare_change(target_host_);
   if (!disk().rename(temp_host_, target_host_)) return fail(errno);
   host::note_removed(temp_host_);
   host::note_created(target_host_);
   temp_host_.clear();
+  return true;
+}
+
+bool FileReplacer::commit() {
+  if (!finish_temporary() || !put_in_place()) return false;
   // Best effort: the new content is in place either way.
   const int saved_errno = errno;
   disk().flush_folder(host::parent_directory(target_host_));
   errno = saved_errno;
   return true;
+}
+
+void FileReplacer::commit_side_by_side(const std::vector<FileReplacer*>& files,
+                                       std::vector<int>* errors) {
+  errors->assign(files.size(), 0);
+  flush_side_by_side(files);
+  std::vector<std::string> placed;
+  for (size_t at = 0; at < files.size(); ++at) {
+    FileReplacer& file = *files[at];
+    if (!file.finish_temporary() || !file.put_in_place()) {
+      (*errors)[at] = errno;
+      continue;
+    }
+    placed.push_back(file.target_host_);
+  }
+  // Best effort, as in commit().
+  const int saved_errno = errno;
+  if (!placed.empty()) flush_folders(placed);
+  errno = saved_errno;
 }
 
 bool FileReplacer::write_held() {

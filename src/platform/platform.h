@@ -430,6 +430,12 @@ class FileReplacer {
   // much: the replacement is as it was, and the caller writes the content.
   bool become_copy_of(const std::string& source_dos_path, std::string_view content);
   bool commit();  // false (error number set) on failure; the old file stays
+  // commit() of several files that need not change together (each stays or
+  // goes on its own): their temporary files flushed side by side, then each
+  // put in place, then their folders flushed once. The error number of each
+  // (0 when it is in place) in `errors`.
+  static void commit_side_by_side(const std::vector<FileReplacer*>& files,
+                                  std::vector<int>* errors);
   void abort();
   // The host files of a replacement begun: its temporary file and target.
   const std::string& temp_host() const { return temp_host_; }
@@ -474,6 +480,8 @@ class FileReplacer {
   // Checks the writes, flushes the temporary file to disk and closes it
   // (false through fail() on any error).
   bool finish_temporary();
+  // Moves the finished temporary file over the target (false through fail()).
+  bool put_in_place();
   // The target and its folder, checked as begin() needs them.
   bool find_target(const std::string& dos_path);
   // Opens the temporary file at temp_host_ (made afresh), ready to write.

@@ -546,6 +546,33 @@ TEST_F(FileReplacerTest, BatchOfManyFoldersIsFlushedAndMovedEachWithItsOwnResult
   }
 }
 
+// Files committed side by side that need not change together: one that
+// cannot be put in place leaves the others in place, each with its result,
+// and no temporary file stays behind.
+TEST_F(FileReplacerTest, CommittedSideBySideEachStaysOrGoesOnItsOwn) {
+  e2e::write_file(at("BESTDL.MEC"), "old list\r\n");
+  const std::vector<std::string> names = {"BESTDL.MEC", "LATE.MEC", "BESTFULL.MEC"};
+  std::vector<std::unique_ptr<platform::FileReplacer>> files;
+  std::vector<platform::FileReplacer*> all;
+  for (const std::string& name : names) {
+    files.push_back(std::make_unique<platform::FileReplacer>());
+    ASSERT_TRUE(files.back()->begin(name));
+    ASSERT_TRUE(files.back()->write_line("new " + name));
+    all.push_back(files.back().get());
+  }
+  e2e::make_dirs(at("LATE.MEC"));  // in the way of the second one only
+  std::vector<int> errors;
+  platform::FileReplacer::commit_side_by_side(all, &errors);
+  ASSERT_EQ(3u, errors.size());
+  EXPECT_EQ(0, errors[0]);
+  EXPECT_NE(0, errors[1]);
+  EXPECT_EQ(0, errors[2]);
+  EXPECT_EQ("new BESTDL.MEC\r\n", e2e::read_file(at("BESTDL.MEC")));
+  EXPECT_EQ("new BESTFULL.MEC\r\n", e2e::read_file(at("BESTFULL.MEC")));
+  EXPECT_EQ((std::vector<std::string>{"BESTDL.MEC", "BESTFULL.MEC", "LATE.MEC"}),
+            entries_of(dir_.path()));
+}
+
 TEST_F(FileReplacerTest, MissingDirectoryFails) {
   EXPECT_FALSE(platform::replace_file("NO\\SUCH\\FILES.BBS", "x"));
   EXPECT_EQ(ENOENT, platform::last_error());

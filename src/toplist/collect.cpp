@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -84,10 +85,28 @@ void prepare(List_Job& job, const platform::LocalTime& now) {
   job.source->recent = &job.recent;
 }
 
-int write_list(List_Job& job, int areas, int32_t files) {
+// Writes the job's list into `out`, which commit_lists() then puts in place.
+int compose_list(List_Job& job, platform::FileReplacer& out, int areas, int32_t files) {
   if (!job.ready) return 0;
   job.options.downloads = job.source->recent != nullptr ? job.source->downloads : -1;
-  return write_bestdownload(job.path, areas, files, *job.table, job.options);
+  return compose_bestdownload(out, job.path, areas, files, *job.table, job.options);
+}
+
+// Puts the composed lists in place, their flushes side by side: each is a
+// file of its own, and stays or goes on its own. 0 when one failed.
+int commit_lists(const std::vector<platform::FileReplacer*>& lists,
+                 const std::vector<const std::string*>& paths) {
+  if (flg_dry_run || lists.empty()) return 1;
+  std::vector<int> errors;
+  platform::FileReplacer::commit_side_by_side(lists, &errors);
+  int result = 1;
+  for (size_t at = 0; at < lists.size(); ++at) {
+    if (errors[at] == 0) continue;
+    platform::set_last_error(errors[at]);
+    uti_perror(platform::_strerror(*paths[at]));
+    result = 0;
+  }
+  return result;
 }
 
 }  // namespace
@@ -178,11 +197,24 @@ int tly_generate_bestdown() {
     return 0;
   }
 
-  int result = write_list(first, areas, files);
+  platform::FileReplacer first_out, second_out;
+  std::vector<platform::FileReplacer*> composed;
+  std::vector<const std::string*> composed_paths;
+  int result = compose_list(first, first_out, areas, files);
+  if (result) {
+    composed.push_back(&first_out);
+    composed_paths.push_back(&first.path);
+  }
   if (with_full) {
     uti_log(':', "Generating FULL Top-Ten-List %s", full.c_str());
-    if (!write_list(second, areas, files)) result = 0;
+    if (compose_list(second, second_out, areas, files)) {
+      composed.push_back(&second_out);
+      composed_paths.push_back(&second.path);
+    } else {
+      result = 0;
+    }
   }
+  if (!commit_lists(composed, composed_paths)) result = 0;
   filtered_source = full_source = Count_Source{};
   uti_log('*', "Processed %d Areas with %d Files", areas, files);
   return result;

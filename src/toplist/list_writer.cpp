@@ -109,6 +109,18 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
   // The list replaces the old one only when it is written whole: a full disk
   // must not leave the BBS a list cut off in the middle.
   platform::FileReplacer out;  // in a dry run never begun: every write goes nowhere
+  if (!compose_bestdownload(out, path, areas, files, table, options)) return 0;
+  if (flg_dry_run) return 1;
+  if (!out.commit()) {
+    uti_perror(platform::_strerror(path));
+    return 0;
+  }
+  return 1;
+}
+
+int compose_bestdownload(platform::FileReplacer& out, const std::string& path, int32_t areas,
+                         int32_t files, const std::vector<dl_entry>& table,
+                         const List_Options& options) {
   if (!flg_dry_run && !out.begin(path)) {
     uti_perror(platform::_strerror(path));
     return 0;
@@ -116,10 +128,6 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
   if (tly_debug()) uti_log(':', "Writing top-ten to file %s", path.c_str());
   if (options.style.form == List_Form::Json) {
     out.write(tly_json_list(areas, files, table, options));
-    if (!out.commit()) {
-      uti_perror(platform::_strerror(path));
-      return 0;
-    }
     return 1;
   }
   const List_Style& style = options.style;
@@ -217,14 +225,6 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
   // The page where the list stopped gets its last footer, once.
   if (page_open) write_lines(out, lastfootlist, line_count, style);
 
-  if (flg_dry_run) {
-    report_dry_run(path, table, pages);
-    return 1;
-  }
-
-  if (!out.commit()) {
-    uti_perror(platform::_strerror(path));
-    return 0;
-  }
+  if (flg_dry_run) report_dry_run(path, table, pages);
   return 1;
 }
