@@ -9,4 +9,8 @@ bool stderr_is_tty() {
   return ::isatty(STDERR_FILENO) == 1;
 }
 
+bool stdout_is_tty() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace platform

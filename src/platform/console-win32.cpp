@@ -11,4 +11,8 @@ bool stderr_is_tty() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
+bool stdout_is_tty() {
+  return _isatty(_fileno(stdout)) != 0;
+}
+
 }  // namespace platform

@@ -25,6 +25,13 @@ void console_flush() {
   std::fflush(stdout);
 }
 
+void buffer_console() {
+  // A log scan writes a line per transfer: the runtime's few kilobytes
+  // would take a system call for every hundred of them.
+  constexpr size_t kBlock = 64 * 1024;
+  if (!stdout_is_tty()) std::setvbuf(stdout, nullptr, _IOFBF, kBlock);
+}
+
 bool stderr_is_terminal() {
   return test_terminal >= 0 ? test_terminal == 1 : stderr_is_tty();
 }

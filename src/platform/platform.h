@@ -563,12 +563,18 @@ class BinaryFile {
 void console_line(std::string_view line);
 // Hands the buffered console lines to the system.
 void console_flush();
+// Has standard output that goes to a file or a pipe (a batch's log) written
+// in large blocks; a terminal keeps its lines as they come. Before the first
+// console line.
+void buffer_console();
 
 // Whether standard error is a terminal that a person watches (not cron, not
 // a pipe, not a file).
 bool stderr_is_terminal();
 // The host's answer, without the test seam.
 bool stderr_is_tty();
+// Whether standard output is a terminal, as the host tells.
+bool stdout_is_tty();
 // Test seam: stderr_is_terminal() gives `yes` until cleared.
 void set_test_terminal(bool yes);
 void clear_test_terminal();

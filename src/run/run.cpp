@@ -94,6 +94,7 @@ int tly_main(int argc, char** argv) {
 
   platform::keep_freed_memory();
   platform::allow_many_open_files();
+  platform::buffer_console();
   int areas = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
