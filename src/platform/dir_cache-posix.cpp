@@ -208,6 +208,25 @@ bool find_entries(const std::string& dir, const std::string& name,
   return true;
 }
 
+bool list_directory(const std::string& dir, std::vector<std::string>* names) {
+  names->clear();
+  DirectoryId id{};
+  timespec mtime{};
+  if (!examine_directory(dir, &id, &mtime)) return false;
+  ListingCache& cache = listings();
+  auto it = cache.find(id);
+  // Only a settled listing is known to be whole.
+  if (it == cache.end() || !same_time(it->second.mtime, mtime) || !it->second.settled) {
+    Listing listing;
+    if (!scan_directory(dir, mtime, &listing)) return false;
+    if (cache.size() >= kMaxListings) cache.clear();
+    it = cache.insert_or_assign(id, std::move(listing)).first;
+  }
+  for (const auto& folded : it->second.by_folded_name)
+    names->insert(names->end(), folded.second.begin(), folded.second.end());
+  return true;
+}
+
 void prepare_change(const std::string& host_path) {
   const int saved_errno = errno;
   DirectoryId id{};

@@ -1,7 +1,9 @@
 // The host's part of a file replacement on Windows: full paths for the
 // journal, folders of paths.
 #include <string>
+#include <vector>
 
+#include "platform/disk.h"
 #include "platform/host_fs.h"
 #include "platform/host_win32.h"
 #include "platform/platform.h"
@@ -41,6 +43,10 @@ void note_lookup_error(int) {}
 bool resolve(const std::string& dos_path, std::string* host_path) {
   *host_path = platform::host_path(dos_path);
   return true;
+}
+
+bool list_directory(const std::string& dir, std::vector<std::string>* names) {
+  return disk().list(dir, names);
 }
 
 void prepare_change(const std::string&) {}

@@ -47,7 +47,7 @@ void sweep_leftovers(const std::string& dir) {
   if (state.keep_all || !state.swept.insert(host::absolute_path(dir)).second) return;
   const int saved_errno = errno;
   std::vector<std::string> names;
-  if (disk().list(dir, &names)) {
+  if (host::list_directory(dir, &names)) {
     for (const std::string& name : names) {
       const std::string path = host::child_path(dir, name);
       if (!is_temporary_name(name) || state.kept.count(host::absolute_path(path)) != 0) continue;

@@ -33,6 +33,11 @@ bool find_entry(const std::string& dir, const std::string& name, std::string* ma
 bool find_entries(const std::string& dir, const std::string& name,
                   std::vector<std::string>* matches);
 
+// Every entry of host directory `dir`, from its cached listing where that is
+// current (on Windows, read anew). false when `dir` is not a directory that
+// can be read.
+bool list_directory(const std::string& dir, std::vector<std::string>* names);
+
 // Every change that this layer makes to a directory's entries is bracketed by
 // these, so that the cached listing is patched instead of read again: call
 // prepare_change() before the change, then note_created() or note_removed().
