@@ -215,15 +215,22 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
 
 bool rdl_read_host_catalogue(const std::string& host_path, const WantedNames& names,
                              CatalogueImage& image) {
-  image = CatalogueImage();
-  if (!platform::read_host_file(host_path, &image.text)) {
-    const int err = platform::last_error();
-    image = CatalogueImage();
-    platform::set_last_error(err);
-    return false;
-  }
+  if (!rdl_read_host_text(host_path, image)) return false;
   index_catalogue(names, image);
   return true;
+}
+
+bool rdl_read_host_text(const std::string& host_path, CatalogueImage& image) {
+  image = CatalogueImage();
+  if (platform::read_host_file(host_path, &image.text)) return true;
+  const int err = platform::last_error();
+  image = CatalogueImage();
+  platform::set_last_error(err);
+  return false;
+}
+
+void rdl_index_catalogue(const WantedNames& names, CatalogueImage& image) {
+  index_catalogue(names, image);
 }
 
 std::string_view CatalogueState::line(uint32_t at) const {

@@ -85,6 +85,11 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
 // as a dry run left it), so that it may be read ahead on a thread beside.
 bool rdl_read_host_catalogue(const std::string& host_path, const WantedNames& names,
                              CatalogueImage& image);
+// Its two steps, for a catalogue read before the names are known: the text
+// of the host file (false, error number set, when it cannot be read whole),
+// then the lines of `names` indexed.
+bool rdl_read_host_text(const std::string& host_path, CatalogueImage& image);
+void rdl_index_catalogue(const WantedNames& names, CatalogueImage& image);
 
 // A catalogue while the transfers of a run are counted into it: the lines
 // that passes changed, over the catalogue as read.

@@ -13,6 +13,7 @@
 #include "logscan/catalogue_pass.h"
 #include "logscan/download_stats.h"
 #include "logscan/dry_run.h"
+#include "logscan/read_ahead.h"
 #include "platform/platform.h"
 
 namespace {
@@ -30,6 +31,10 @@ struct Catalogue {
 // paths ignore case) are one catalogue.
 class CatalogueSet {
  public:
+  explicit CatalogueSet(CatalogueReadAhead& reads) : reads_(reads) {}
+  // The reading's tasks look at the names kept here.
+  ~CatalogueSet() { reads_.finish(); }
+
   // The names that transfers into the catalogue whose host file is `host`
   // ask for: its lines of those names are indexed when it is read (the
   // names sorted first, on the reading's thread).
@@ -56,9 +61,7 @@ class CatalogueSet {
   // Whether load() of the catalogue returns without waiting for its reading.
   bool ready(size_t index) const {
     const Catalogue& catalogue = *catalogues_[index];
-    if (catalogue.read) return true;
-    auto ahead = ahead_.find(catalogue.host);
-    return ahead == ahead_.end() || reading_.done() >= ahead->second.tasks_through;
+    return catalogue.read || reads_.ready(catalogue.host);
   }
 
   // The catalogue, read when first asked for; nullptr (reported into
@@ -80,57 +83,26 @@ class CatalogueSet {
   }
   Catalogue& at(size_t index) { return *catalogues_[index]; }
 
-  // Reads the catalogues of `requests` ahead, in the order of their first
-  // transfers, while the passes go on (on a POSIX host's own disk; else at
-  // once). A dry run reads what its earlier logs left in memory, in turn.
+  // Has the catalogues of `requests` indexed ahead, in the order of their
+  // first transfers, while the passes go on (read first where the dispatch
+  // did not start reading them).
   void read_ahead(const std::vector<CountRequest>& requests,
                   const std::vector<const std::string*>& hosts) {
-    if (flg_dry_run) return;
     std::unordered_set<const std::string*> seen;  // by where host_of() keeps the name
     for (size_t r = 0; r < requests.size(); ++r) {
-      if (!seen.insert(hosts[r]).second) continue;
-      const std::string& path = requests[r].record->filesbbs;
-      const std::string& host = *hosts[r];
-      if (host.empty() || ahead_.count(host) != 0) continue;
-      ReadAhead& ahead = ahead_[host];
-      ahead.tasks_through = ++ahead_tasks_;
-      reading_.add([&ahead, &names = names_by_host_[host], file = platform::host_path(path)] {
-        names.settle();
-        ahead.ok = rdl_read_host_catalogue(file, names, ahead.image);
-      });
+      if (!seen.insert(hosts[r]).second || hosts[r]->empty()) continue;
+      reads_.index(requests[r].record->filesbbs, names_by_host_[*hosts[r]]);
     }
   }
 
   // The catalogue's file on the host (empty when it cannot be told).
-  const std::string& host_of(const std::string& path) {
-    auto it = host_paths_.find(path);
-    if (it == host_paths_.end()) {
-      std::string identity;
-      if (!platform::file_identity_checked(path, &identity)) identity.clear();
-      it = host_paths_.emplace(path, identity).first;
-    }
-    return it->second;
-  }
+  const std::string& host_of(const std::string& path) { return reads_.host_of(path); }
 
  private:
-  // A catalogue read ahead; its image is taken by load().
-  struct ReadAhead {
-    CatalogueImage image;
-    bool ok = false;
-    size_t tasks_through = 0;  // done once this many reading tasks are
-  };
-
   bool read(const std::string& path, const std::string& host, CatalogueImage& image) {
-    auto ahead = ahead_.find(host);
-    if (ahead != ahead_.end()) {
-      reading_.wait_for(ahead->second.tasks_through);
-      const bool ok = ahead->second.ok;
-      if (ok) image = std::move(ahead->second.image);
-      ahead_.erase(ahead);
-      if (ok) return true;
-      // One that failed is read again here, so that what is reported is
-      // what the reading in turn finds.
-    }
+    // One that could not be read ahead is read again here, so that what is
+    // reported is what the reading in turn finds.
+    if (reads_.take(host, &image)) return true;
     WantedNames& names = names_by_host_[host];
     names.settle();
     return rdl_read_catalogue(path, names, image);
@@ -138,11 +110,8 @@ class CatalogueSet {
 
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
   platform::TextMap<size_t> by_path_, by_host_;
-  platform::TextMap<std::string> host_paths_;
-  platform::TextMap<WantedNames> names_by_host_;
-  platform::TextMap<ReadAhead> ahead_;  // node-based: a task's slot stays put
-  size_t ahead_tasks_ = 0;
-  platform::WorkInTurn reading_;  // last: its tasks end before the rest goes
+  platform::TextMap<WantedNames> names_by_host_;  // node-based: a task's names stay put
+  CatalogueReadAhead& reads_;
 };
 
 // A catalogue that transfers of this attempt go into.
@@ -173,8 +142,8 @@ TextSink writing_to(Writer& writer) {
 
 class Counter {
  public:
-  Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch)
-      : requests_(requests), batch_(batch) {
+  Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch, CatalogueReadAhead& reads)
+      : requests_(requests), batch_(batch), catalogues_(reads) {
     // Each request's catalogue on the host (host_of).
     std::vector<const std::string*> hosts;
     hosts.reserve(requests_.size());
@@ -444,8 +413,11 @@ class Counter {
 
 }  // namespace
 
-CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch) {
-  return Counter(requests, batch).run();
+CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch,
+                                 CatalogueReadAhead* reads) {
+  if (reads != nullptr) return Counter(requests, batch, *reads).run();
+  CatalogueReadAhead own;
+  return Counter(requests, batch, own).run();
 }
 
 void rdl_remove_new_files(const CountOutcome& outcome) {

@@ -43,12 +43,14 @@ bool accompanied_by_tic(const std::vector<LogTransfer>& transfers, size_t at) {
 // dispatch itself creates and removes nothing. One that cannot be examined
 // for another reason than its absence counts as there: reading it fails
 // then and stops the counting, instead of its transfers being passed over.
-bool catalogue_exists(platform::TextMap<bool>& known, const std::string& filesbbs) {
+bool catalogue_exists(platform::TextMap<bool>& known, const std::string& filesbbs,
+                      const std::function<void(const std::string&)>& found_catalogue) {
   auto it = known.find(filesbbs);
   if (it == known.end()) {
     const bool exists = platform::file_exists(filesbbs) ||
                         (platform::last_error() != ENOENT && platform::last_error() != ENOTDIR);
     it = known.emplace(filesbbs, exists).first;
+    if (exists && found_catalogue) found_catalogue(filesbbs);
   }
   return it->second;
 }
@@ -62,7 +64,9 @@ struct FoundArea {
 
 }  // namespace
 
-std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>& transfers) {
+std::vector<DispatchedTransfer> rdl_dispatch_transfers(
+    std::vector<LogTransfer>& transfers,
+    const std::function<void(const std::string& filesbbs)>& found_catalogue) {
   std::vector<DispatchedTransfer> decisions(transfers.size());
   platform::TextMap<bool> known_catalogues;
   platform::TextMap<FoundArea> found_by_folder;
@@ -138,7 +142,7 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>&
           {':', uti_sprintf("No valid filearea found for %s ", file_name.c_str())});
       continue;
     }
-    if (!catalogue_exists(known_catalogues, filesbbs)) {
+    if (!catalogue_exists(known_catalogues, filesbbs, found_catalogue)) {
       decision.passed_over = PassedOver::kNoCatalogue;
       decision.notes.push_back({':', uti_sprintf("Path %s not valid", areapath.c_str())});
       continue;

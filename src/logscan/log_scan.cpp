@@ -16,6 +16,7 @@
 #include "logscan/dry_run.h"
 #include "logscan/log_parser.h"
 #include "logscan/logscan.h"
+#include "logscan/read_ahead.h"
 #include "logscan/snapshot.h"
 #include "platform/platform.h"
 
@@ -119,7 +120,11 @@ namespace {
 size_t count_transfers(std::vector<LogTransfer>& transfers,
                        std::vector<DispatchedTransfer>& decisions, ReplaceBatch& batch,
                        CountOutcome& outcome) {
-  decisions = rdl_dispatch_transfers(transfers);
+  // The catalogues are read beside the rest of the dispatch and the
+  // counting's setup, from the first transfer into each.
+  CatalogueReadAhead reads;
+  decisions = rdl_dispatch_transfers(
+      transfers, [&reads](const std::string& filesbbs) { reads.read(filesbbs); });
   // A transfer whose area could not be looked up ends what is counted now.
   size_t end = 0;
   while (end < transfers.size() && !decisions[end].failed) ++end;
@@ -130,7 +135,7 @@ size_t count_transfers(std::vector<LogTransfer>& transfers,
     requests.push_back({&transfers[at].record, decisions[at].ticed});
     position_of_request.push_back(at);
   }
-  outcome = rdl_count_downloads(requests, batch);
+  outcome = rdl_count_downloads(requests, batch, &reads);
   if (outcome.counted < requests.size()) return position_of_request[outcome.counted];
   if (end < transfers.size()) {
     // Its report comes after what was counted before it.
