@@ -267,14 +267,15 @@ void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
 
 int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed,
                    std::vector<HeldMessage>& messages) {
-  const PassRequest pass{record.path.substr(platform::file_name_start(record.path)), record.area,
-                         &record, ticed};
+  const PassRequest pass{
+      std::string_view(record.path).substr(platform::file_name_start(record.path)), record.area,
+      &record, ticed};
   return rdl_count_pass(state, pass, messages);
 }
 
 int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
                    std::vector<HeldMessage>& messages) {
-  const std::string& download_name = pass.download_name;
+  const std::string_view download_name = pass.download_name;
   const dl_found_rec& record = *pass.record;
   const bool ticed = pass.ticed;
   const bool debug = tly_debug() != 0;
@@ -320,8 +321,7 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
     uti_compose_entry_into(state.composed, parts.name, option, counter, parts.rest);
     set_changed(state, at, state.composed);
   }
-  if (found == 0)
-    messages.push_back({'-', uti_sprintf("File %s not found", download_name.c_str())});
+  if (found == 0) messages.push_back({'-', "File " + std::string(download_name) + " not found"});
   if (debug) {
     messages.push_back({':', uti_sprintf("%s -> %s", filesnew.c_str(), record.filesbbs.c_str())});
     messages.push_back({':', uti_sprintf("Delete %s", filesnew.c_str())});

@@ -133,8 +133,8 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
 // What a pass needs of its transfer, gathered beforehand: a log scan makes
 // the passes catalogue by catalogue, not in the order of the transfers.
 struct PassRequest {
-  std::string download_name;  // the file name of the record's path
-  std::string area;           // the record's area
+  std::string_view download_name;  // the file name of the record's path
+  std::string_view area;           // the record's area
   const dl_found_rec* record = nullptr;
   bool ticed = false;
 };

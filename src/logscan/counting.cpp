@@ -154,11 +154,12 @@ class Counter {
     for (const CountRequest& request : requests_) {
       const dl_found_rec& record = *request.record;
       hosts.push_back(&catalogues_.host_of(record.filesbbs));
-      passes_.push_back({record.path.substr(platform::file_name_start(record.path)), record.area,
-                         &record, request.ticed});
+      passes_.push_back(
+          {std::string_view(record.path).substr(platform::file_name_start(record.path)),
+           record.area, &record, request.ticed});
       WantedNames*& names = wanted[hosts.back()];
       if (names == nullptr) names = &catalogues_.wanted(*hosts.back());
-      names->add(passes_.back().download_name);
+      names->add(std::string(passes_.back().download_name));
     }
     catalogues_.read_ahead(requests_, hosts);
   }
