@@ -305,7 +305,6 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
     std::string option(parts.option);
     if (!option.empty()) option += ' ';
     std::string counter(parts.counter);
-    messages.push_back({':', std::string(), true});
     uti_update_counter(counter, 1, state.counter_style);
     ++found;
     // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand:
@@ -317,7 +316,7 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
     text += " <";
     text += pass.area;
     text += '>';
-    messages.push_back({':', std::move(text)});
+    messages.push_back({':', std::move(text), true});
     uti_compose_entry_into(state.composed, parts.name, option, counter, parts.rest);
     set_changed(state, at, state.composed);
   }

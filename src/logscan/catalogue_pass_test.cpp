@@ -29,8 +29,10 @@ dl_found_rec record_for(const std::string& filesbbs, const std::string& file) {
 
 std::vector<std::string> texts(const std::vector<HeldMessage>& messages) {
   std::vector<std::string> out;
-  for (const HeldMessage& m : messages)
-    out.push_back(m.statistics ? "<statistics>" : std::string(1, m.level) + " " + m.text);
+  for (const HeldMessage& m : messages) {
+    if (m.statistics) out.push_back("<statistics>");
+    out.push_back(std::string(1, m.level) + " " + m.text);
+  }
   return out;
 }
 

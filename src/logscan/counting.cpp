@@ -203,7 +203,7 @@ class Counter {
     size_t loaded = 0;                              // touched[0, loaded) have their catalogues read
     auto pass = [&](size_t r, Touched& touched) {
       std::vector<HeldMessage>& messages = attempt.messages[r];
-      messages.reserve(2);  // the statistics line and the log line
+      messages.reserve(1);  // the statistics line with the log line
       attempt.raised[r] = rdl_count_pass(touched.state, passes_[r], messages);
     };
     auto load_next = [&]() {
@@ -431,11 +431,8 @@ void rdl_remove_new_files(const CountOutcome& outcome) {
 void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& record,
                   StatisticsFile& statistics) {
   for (const HeldMessage& message : messages) {
-    if (message.statistics) {
-      statistics.append(record);
-    } else {
-      uti_log_to_file(tly_logfile(), message.text, message.level);
-    }
+    if (message.statistics) statistics.append(record);
+    uti_log_to_file(tly_logfile(), message.text, message.level);
   }
 }
 

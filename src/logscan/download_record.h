@@ -30,8 +30,8 @@ struct LogTransfer {
 
 // A message of the dispatch and the counting, held back until it is known
 // that its transfer counts in this run, so that the program log tells in
-// transfer order what was done. With `statistics` set it stands for the
-// statistics line of its transfer, appended at that place.
+// transfer order what was done. With `statistics` set, the statistics line
+// of its transfer is appended just before its text is logged.
 struct HeldMessage {
   char level = ':';
   std::string text;

@@ -80,7 +80,7 @@ int rdl_dry_run_part(std::vector<LogTransfer>& transfers) {
     if (decisions[at].counts) held.push_back(&outcome.messages[request]);
     for (const std::vector<HeldMessage>* messages : held) {
       for (const HeldMessage& message : *messages) {
-        if (!message.statistics) uti_log_to_file(tly_logfile(), message.text, message.level);
+        uti_log_to_file(tly_logfile(), message.text, message.level);
       }
     }
     if (decisions[at].counts) {

@@ -29,11 +29,13 @@ bool read_host_file(const std::string& host_path, std::string* text) {
   const int handle = disk().open(host_path, Disk::Open::kRead);
   if (handle < 0) return false;
   // Room for the whole file and one byte more, so that a file of the size
-  // the status gave is read to its end without growing the text.
-  constexpr size_t kLeastRoom = 64 * 1024;
+  // the status gave is read to its end without growing the text, and no
+  // more: every byte of the room is touched, and a log scan reads hundreds
+  // of catalogues. A file whose status tells no size gets a block.
+  constexpr size_t kRoomWithoutSize = 64 * 1024;
   text->clear();
   size_t used = 0;
-  text->resize(std::max(static_cast<size_t>(std::max<int64_t>(status.size, 0)) + 1, kLeastRoom));
+  text->resize(status.size > 0 ? static_cast<size_t>(status.size) + 1 : kRoomWithoutSize);
   int64_t n;
   while ((n = disk().read(handle, &(*text)[used], text->size() - used)) > 0) {
     used += static_cast<size_t>(n);
