@@ -130,6 +130,8 @@ size_t count_transfers(std::vector<LogTransfer>& transfers,
   while (end < transfers.size() && !decisions[end].failed) ++end;
   std::vector<CountRequest> requests;
   std::vector<size_t> position_of_request;
+  requests.reserve(end);
+  position_of_request.reserve(end);
   for (size_t at = 0; at < end; ++at) {
     if (!decisions[at].counts) continue;
     requests.push_back({&transfers[at].record, decisions[at].ticed});
