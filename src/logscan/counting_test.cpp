@@ -55,6 +55,18 @@ class CountingTest : public ::testing::Test {
     rdl_remove_new_files(outcome);
     return outcome;
   }
+  // What a counting that stops at the first transfer into C (the fourth)
+  // leaves: A and B with the three transfers before it, C as it was.
+  void expect_stopped_before_c(const CountOutcome& outcome, const std::string& failed) const {
+    EXPECT_EQ(outcome.counted, 3u);
+    EXPECT_EQ(failures(outcome),
+              (std::vector<std::string>{"- " + failed + ": Is a directory\n",
+                                        "- Error accessing File " + env_.path("C/FILES.BBS")}));
+    EXPECT_EQ(catalogue("A"), crlf({"X.ZIP        [07] x"}));
+    EXPECT_EQ(backup("A"), crlf({"X.ZIP        [06] x"}));
+    EXPECT_EQ(catalogue("B"), crlf({"Y.ZIP        [01] y"}));
+    EXPECT_EQ(backup("B"), crlf({"Y.ZIP y"}));
+  }
   std::vector<std::string> failures(const CountOutcome& outcome) const {
     std::vector<std::string> out;
     for (const HeldMessage& m : outcome.failures)
@@ -105,14 +117,7 @@ TEST_F(CountingTest, BackupThatCannotBeWrittenStopsAtTheFirstTransferIntoItsCata
 TEST_F(CountingTest, NewFileThatCannotBeWrittenStopsBeforeAnythingIsReplaced) {
   e2e::make_dirs(env_.path("C/FILESFILES.NEW"));
   const CountOutcome outcome = count(requests());
-  EXPECT_EQ(outcome.counted, 3u);
-  EXPECT_EQ(failures(outcome),
-            (std::vector<std::string>{"- " + env_.path("C/FILESFILES.NEW") + ": Is a directory\n",
-                                      "- Error accessing File " + env_.path("C/FILES.BBS")}));
-  EXPECT_EQ(catalogue("A"), crlf({"X.ZIP        [07] x"}));
-  EXPECT_EQ(backup("A"), crlf({"X.ZIP        [06] x"}));
-  EXPECT_EQ(catalogue("B"), crlf({"Y.ZIP        [01] y"}));
-  EXPECT_EQ(backup("B"), crlf({"Y.ZIP y"}));
+  expect_stopped_before_c(outcome, env_.path("C/FILESFILES.NEW"));
   EXPECT_EQ(catalogue("C"), crlf({"Z.ZIP [1] z"}));
   EXPECT_FALSE(new_file_left("A"));
   EXPECT_FALSE(new_file_left("B"));
@@ -144,14 +149,7 @@ TEST_F(CountingTest, CataloguesReadBeforeTheCountingCountAsIfReadInTurn) {
       reads.read(env_.path(std::string(area) + "/FILES.BBS"));
     outcome = count(requests(), &reads);
   }
-  EXPECT_EQ(outcome.counted, 3u);
-  EXPECT_EQ(failures(outcome),
-            (std::vector<std::string>{"- " + env_.path("C/FILES.BBS") + ": Is a directory\n",
-                                      "- Error accessing File " + env_.path("C/FILES.BBS")}));
-  EXPECT_EQ(catalogue("A"), crlf({"X.ZIP        [07] x"}));
-  EXPECT_EQ(backup("A"), crlf({"X.ZIP        [06] x"}));
-  EXPECT_EQ(catalogue("B"), crlf({"Y.ZIP        [01] y"}));
-  EXPECT_EQ(backup("B"), crlf({"Y.ZIP y"}));
+  expect_stopped_before_c(outcome, env_.path("C/FILES.BBS"));
   EXPECT_EQ(catalogue("D"), crlf({"W.ZIP w"}));
 }
 
