@@ -213,13 +213,6 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
   return true;
 }
 
-bool rdl_read_host_catalogue(const std::string& host_path, const WantedNames& names,
-                             CatalogueImage& image) {
-  if (!rdl_read_host_text(host_path, image)) return false;
-  index_catalogue(names, image);
-  return true;
-}
-
 bool rdl_read_host_text(const std::string& host_path, CatalogueImage& image) {
   image = CatalogueImage();
   if (platform::read_host_file(host_path, &image.text)) return true;

@@ -1,6 +1,5 @@
 // File status, reading, deletion and renaming through the disk, with the cached
 // listings of the folders kept current.
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/disk.h"
