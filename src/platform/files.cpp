@@ -47,6 +47,10 @@ bool read_host_file(const std::string& host_path, std::string* text) {
   return n == 0;
 }
 
+bool host_path_checked(const std::string& dos_path, std::string* host_path) {
+  return host::resolve(dos_path, host_path);
+}
+
 bool file_unlink(const std::string& dos_path) {
   std::string path;
   if (!host::resolve(dos_path, &path)) return false;

@@ -42,6 +42,9 @@ extern const Flavour kBuildFlavour;
 // time stamps, by this layer's own changes and after every command), so a
 // lookup into a download folder costs one look at the folder.
 std::string host_path(const std::string& dos_path);
+// The same, or false (error number set) when a folder on the way could not
+// be read, which leaves the file's host name unknown.
+bool host_path_checked(const std::string& dos_path, std::string* host_path);
 
 // A text that is the same for every spelling of one file's path and differs
 // between files, to tell whether two paths name one file: the host path on a
@@ -123,7 +126,11 @@ std::string format_strerror(const std::string& prefix, const std::string& text, 
 // that the order of their operations stays fixed.
 class WorkBeside {
  public:
-  explicit WorkBeside(const std::function<void()>& work);
+  // How much memory the work fills: a log part's worth (its thread's heap
+  // is prepared for large pages, see prepare_thread_heap) or little (the
+  // first large page would cost more than all the work's small pages).
+  enum class Memory { kMuch, kLittle };
+  explicit WorkBeside(const std::function<void()>& work, Memory memory = Memory::kMuch);
   ~WorkBeside() { wait(); }
   WorkBeside(const WorkBeside&) = delete;
   WorkBeside& operator=(const WorkBeside&) = delete;
@@ -236,6 +243,10 @@ class TextReader {
   // renaming or deleting it), which is what the shared open of a log needs.
   bool open(const std::string& dos_path);
   bool open_shared(const std::string& dos_path) { return open(dos_path); }
+  // Opens the host file `host_path` as it is named, without the folder
+  // listings or their cache, so that a thread beside the program's may call
+  // it (see read_host_file).
+  bool open_host(const std::string& host_path);
   bool is_open() const { return handle_ >= 0; }
   // The next line without its line end; false at the end of the file.
   // `had_line_end` tells whether a line end closed the line.

@@ -3,9 +3,9 @@
 
 namespace platform {
 
-WorkBeside::WorkBeside(const std::function<void()>& work)
-    : wait_(disk().start_beside([work] {
-        prepare_thread_heap();  // the work fills a log part's worth of memory
+WorkBeside::WorkBeside(const std::function<void()>& work, Memory memory)
+    : wait_(disk().start_beside([work, memory] {
+        if (memory == Memory::kMuch) prepare_thread_heap();
         work();
       })) {}
 

@@ -2,6 +2,7 @@
 // its files offered to the two tables, then the lists are written.
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,61 +112,180 @@ int commit_lists(const std::vector<platform::FileReplacer*>& lists,
 
 }  // namespace
 
-bool read_files(const area_rec& area, int32_t& files, int excluded) {
-  const std::string catalogue = tly_area_catalogue(area);
-  if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
+namespace {
 
-  TextSource reader;  // in a dry run, as the jobs before would leave it
-  if (!reader.open(catalogue)) {
-    // An area without a catalogue has no files.
-    if (platform::last_error() == ENOENT) return true;
-    uti_perror(platform::_strerror(catalogue));
-    return false;
-  }
+// Where the catalogues of a run of areas are counted: the two tables, the
+// downloads each list shows, the counters' sum.
+struct Tally {
+  std::vector<dl_entry>& filtered;
+  std::vector<dl_entry>& full;
+  Count_Source& filtered_source;
+  Count_Source& full_source;
+  int64_t& downloads;
+};
 
+// Reads every line of an open catalogue into `tally`; `files` counts its
+// entries.
+template <typename Reader>
+void scan_catalogue(Reader& reader, const std::string& area_name, int excluded, Tally& tally,
+                    int32_t& files) {
   // Most files enter neither table: their name and description are copied
   // out of the line only for one that does. Kept across lines so that their
   // room is reused.
   std::string_view line;
   std::string name, rest;
-  int64_t filtered_bar = tly_table_bar(dl_rec);
-  int64_t full_bar = tly_table_bar(dl_rec_full);
+  int64_t filtered_bar = tly_table_bar(tally.filtered);
+  int64_t full_bar = tly_table_bar(tally.full);
   auto offer = [&](const EntryParts& parts, int32_t count, std::vector<dl_entry>& table,
                    int64_t& bar) {
     if (count <= bar) return;
     name.assign(parts.name);
     rest.assign(parts.rest);
-    check_for_top(name, count, rest, table, area.name);
+    check_for_top(name, count, rest, table, area_name);
     bar = tly_table_bar(table);
   };
   while (reader.read_line_view(&line)) {
     if (!uti_is_file(line)) continue;
     const EntryParts parts = uti_entry_parts(line);
     const int32_t count = uti_atoi(parts.counter);
-    GI_Downloads += count;
-    const int32_t filtered_count = filtered_source.count(parts.name, area.name, count);
-    if (!excluded) offer(parts, filtered_count, dl_rec, filtered_bar);
-    offer(parts, full_source.count(parts.name, area.name, count), dl_rec_full, full_bar);
+    tally.downloads += count;
+    const int32_t filtered_count = tally.filtered_source.count(parts.name, area_name, count);
+    if (!excluded) offer(parts, filtered_count, tally.filtered, filtered_bar);
+    offer(parts, tally.full_source.count(parts.name, area_name, count), tally.full, full_bar);
     if (files < std::numeric_limits<int32_t>::max()) ++files;
   }
-  if (reader.ok()) return true;
-  platform::set_last_error(reader.error());
+}
+
+// The last part of the list is read on a thread beside the program's, into
+// a tally of its own that is merged after the first part's: parsing the
+// lines is most of reading a catalogue, and two processors parse twice as
+// many. Its catalogues' names are resolved first, on the program's thread,
+// which alone looks at the folders (and so reads the smaller part itself);
+// what is reported of them is reported after, in the order of the list.
+struct Area_Beside {
+  const area_rec* area;
+  std::string catalogue;
+  std::string host_path;
+  int excluded;
+  int error = 0;  // from opening or reading the catalogue
+  int32_t files = 0;
+};
+
+// The tables and sums of the areas read beside, shaped like the run's.
+struct Beside_Tally {
+  std::vector<dl_entry> filtered_table = std::vector<dl_entry>(dl_rec.size());
+  std::vector<dl_entry> full_table = std::vector<dl_entry>(dl_rec_full.size());
+  Count_Source filtered_counts{filtered_source.recent};
+  Count_Source full_counts{full_source.recent};
+  int64_t downloads = 0;
+  Tally tally() {
+    return Tally{filtered_table, full_table, filtered_counts, full_counts, downloads};
+  }
+};
+
+// A list of fewer areas is read on the program's thread alone.
+constexpr size_t kAreasWorthAThread = 2;
+
+std::vector<Area_Beside> areas_beside(size_t first) {
+  std::vector<Area_Beside> areas;
+  for (size_t at = first; at < area_list.elems.size(); ++at) {
+    const area_rec& area = area_list.elems[at];
+    Area_Beside beside{&area, tly_area_catalogue(area), std::string(),
+                       tly_area_is_excluded(area.name)};
+    if (!platform::host_path_checked(beside.catalogue, &beside.host_path)) {
+      beside.error = platform::last_error();
+    }
+    areas.push_back(std::move(beside));
+  }
+  return areas;
+}
+
+void read_beside(std::vector<Area_Beside>& areas, Beside_Tally& beside) {
+  Tally tally = beside.tally();
+  platform::TextReader reader;
+  for (Area_Beside& area : areas) {
+    if (area.error != 0) continue;
+    if (!reader.open_host(area.host_path)) {
+      area.error = platform::last_error() != 0 ? platform::last_error() : EIO;
+      continue;
+    }
+    scan_catalogue(reader, area.area->name, area.excluded, tally, area.files);
+    if (!reader.ok()) area.error = reader.error();
+    reader.close();
+  }
+}
+
+// Reports what reading an area's catalogue came to; false for a failure.
+bool report_read(const std::string& catalogue, int error) {
+  // An area without a catalogue has no files.
+  if (error == 0 || error == ENOENT) return true;
+  platform::set_last_error(error);
   uti_perror(platform::_strerror(catalogue));
   return false;
 }
 
+// Adds the tally of the areas read beside to the run's, as if they had been
+// read after the others on the program's thread.
+void merge(Beside_Tally& beside) {
+  for (dl_entry& entry : beside.filtered_table) take_for_top(std::move(entry), dl_rec);
+  for (dl_entry& entry : beside.full_table) take_for_top(std::move(entry), dl_rec_full);
+  filtered_source.downloads += beside.filtered_counts.downloads;
+  full_source.downloads += beside.full_counts.downloads;
+  GI_Downloads += beside.downloads;
+}
+
+}  // namespace
+
+bool read_files(const area_rec& area, int32_t& files, int excluded) {
+  const std::string catalogue = tly_area_catalogue(area);
+  if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
+
+  TextSource reader;  // in a dry run, as the jobs before would leave it
+  if (!reader.open(catalogue)) return report_read(catalogue, platform::last_error());
+  Tally tally{dl_rec, dl_rec_full, filtered_source, full_source, GI_Downloads};
+  scan_catalogue(reader, area.name, excluded, tally, files);
+  return report_read(catalogue, reader.ok() ? 0 : reader.error());
+}
+
 int read_fileareas(int32_t& files, bool* complete) {
-  int areas = 0;
-  Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)", "areas");
-  area_list.rewind();
-  for (const area_rec* area = area_list.current(); area != nullptr; area = area_list.current()) {
-    ++areas;
-    const int32_t files_before = files;
-    if (!read_files(*area, files, tly_area_is_excluded(area->name)) && complete != nullptr)
-      *complete = false;
-    area_list.next();
-    uti_progress(areas, files - files_before);
+  const size_t count = area_list.elems.size();
+  Progress progress("Catalogues", static_cast<int64_t>(count), "file(s)", "areas");
+  // A dry run reads the catalogues as the jobs before would leave them,
+  // which only the program's thread knows.
+  const size_t split = flg_dry_run || count < kAreasWorthAThread ? count : count * 9 / 20;  // 45%
+  std::vector<Area_Beside> beside_areas = areas_beside(split);
+  Beside_Tally beside;
+  std::optional<platform::WorkBeside> reading;
+  if (!beside_areas.empty()) {
+    reading.emplace([&] { read_beside(beside_areas, beside); },
+                    platform::WorkBeside::Memory::kLittle);
   }
+
+  int areas = 0;
+  auto add_area = [&](bool read, int32_t area_files) {
+    ++areas;
+    if (!read && complete != nullptr) *complete = false;
+    files = files > std::numeric_limits<int32_t>::max() - area_files
+                ? std::numeric_limits<int32_t>::max()
+                : files + area_files;
+    uti_progress(areas, area_files);
+  };
+  area_list.rewind();
+  for (size_t at = 0; at < split; ++at, area_list.next()) {
+    int32_t area_files = 0;
+    const area_rec& area = *area_list.current();
+    const bool read = read_files(area, area_files, tly_area_is_excluded(area.name));
+    add_area(read, area_files);
+  }
+  if (reading) reading->wait();
+  for (const Area_Beside& area : beside_areas) {
+    if (tly_debug()) {
+      uti_log(':', "Area [%-10s] %s", area.area->name.c_str(), area.catalogue.c_str());
+    }
+    add_area(report_read(area.catalogue, area.error), area.files);
+    area_list.next();
+  }
+  merge(beside);
   return areas;
 }
 

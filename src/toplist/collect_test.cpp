@@ -153,6 +153,29 @@ TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
             "3 NEW.ZIP ONE 2 \"New\" <b>&\\ |04 [cls] \xC3\xA4\n");
 }
 
+// Catalogues that cannot be read, one in each half of the list (the second
+// half is read beside the first): both reported in the list's order, and no
+// list is written from the rest.
+TEST_F(CollectTest, UnreadableCataloguesKeepTheOldLists) {
+  add_area("ONE", e2e::crlf({"foo.zip [25] Foo"}));
+  add_area("TWO", "");
+  add_area("THREE", e2e::crlf({"bar.zip [5] Bar"}));
+  add_area("FOUR", "");
+  for (const char* area : {"TWO", "FOUR"}) e2e::make_dirs(dir.file(area) + "/FILES.BBS");
+  uti_add_to_list(bodylist, std::string("$TOPNAME$"));
+  BESTDL_FILE_V = dir.file("BESTDL.MEC");
+  e2e::write_file(BESTDL_FILE_V, "old\r\n");
+
+  EXPECT_EQ(tly_generate_bestdown(), 0);
+  EXPECT_EQ(e2e::read_file(BESTDL_FILE_V), "old\r\n");
+  const auto log = e2e::log_messages(e2e::read_file(TLY_LOGFILE_V));
+  const std::string two = dir.file("TWO") + "/FILES.BBS", four = dir.file("FOUR") + "/FILES.BBS";
+  EXPECT_EQ(log, (std::vector<std::string>{": Generating Top-Ten-List " + BESTDL_FILE_V,
+                                           "- " + two + ": Is a directory", "",
+                                           "- " + four + ": Is a directory", "",
+                                           "- Top-Ten-Lists not written, the old ones are kept"}));
+}
+
 // A list that cannot be written as configured is not written at all.
 TEST_F(CollectTest, ListsThatCannotBeWrittenAsConfigured) {
   add_area("ONE", e2e::crlf({"foo.zip [25] Foo <i>"}));

@@ -52,17 +52,23 @@ int64_t tly_table_bar(const std::vector<dl_entry>& table) {
 void check_for_top(const std::string& name, int32_t count, const std::string& description,
                    std::vector<dl_entry>& table, const std::string& area) {
   if (count <= tly_table_bar(table)) return;
-  const int64_t last = last_position(table);
-  int64_t p = 1;
-  while (table[static_cast<size_t>(p)].count >= count) ++p;
-
-  auto first = table.begin() + p;
-  std::move_backward(first, table.begin() + last, table.begin() + last + 1);
-  dl_entry& entry = table[static_cast<size_t>(p)];
+  dl_entry entry;
   entry.name = name;
   uti_strupr(entry.name);
   entry.count = count;
   entry.desc = tly_prepare_description(description, entry.bracket_count);
   entry.description = tly_cut_description(description);
   entry.area = area;
+  take_for_top(std::move(entry), table);
+}
+
+void take_for_top(dl_entry&& entry, std::vector<dl_entry>& table) {
+  if (entry.count <= tly_table_bar(table)) return;
+  const int64_t last = last_position(table);
+  int64_t p = 1;
+  while (table[static_cast<size_t>(p)].count >= entry.count) ++p;
+
+  auto first = table.begin() + p;
+  std::move_backward(first, table.begin() + last, table.begin() + last + 1);
+  table[static_cast<size_t>(p)] = std::move(entry);
 }

@@ -17,6 +17,12 @@ int64_t tly_table_bar(const std::vector<dl_entry>& table);
 void check_for_top(const std::string& name, int32_t count, const std::string& description,
                    std::vector<dl_entry>& table, const std::string& area = std::string());
 
+// Offers a position prepared by check_for_top for another table to `table`,
+// as a file read after every file that `table` was offered. A table offered
+// the positions of another in their order ends as if it had been offered
+// every file the other was offered, after its own.
+void take_for_top(dl_entry&& entry, std::vector<dl_entry>& table);
+
 // Position k of a table; positions never filled read as an empty record.
 const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k);
 
