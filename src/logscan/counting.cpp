@@ -57,6 +57,7 @@ class CatalogueSet {
     }
     return named->second;
   }
+  size_t size() const { return catalogues_.size(); }
 
   // Whether load() of the catalogue returns without waiting for its reading.
   bool ready(size_t index) const {
@@ -148,12 +149,14 @@ class Counter {
     std::vector<const std::string*> hosts;
     hosts.reserve(requests_.size());
     passes_.reserve(requests_.size());
+    catalogue_of_.reserve(requests_.size());
     // The names wanted in each catalogue, by where host_of() keeps its host
     // file's name: a look-up of a short key per request.
     std::unordered_map<const std::string*, WantedNames*> wanted;
     for (const CountRequest& request : requests_) {
       const dl_found_rec& record = *request.record;
       hosts.push_back(&catalogues_.host_of(record.filesbbs));
+      catalogue_of_.push_back(catalogues_.find(record.filesbbs));
       passes_.push_back(
           {std::string_view(record.path).substr(platform::file_name_start(record.path)),
            record.area, &record, request.ticed});
@@ -198,9 +201,10 @@ class Counter {
     attempt.limit = limit;
     attempt.messages.resize(limit);
     attempt.raised.resize(limit);
-    std::unordered_map<size_t, size_t> touched_at;  // catalogue -> position in touched
-    std::vector<std::vector<size_t>> waiting;       // by position in touched
-    size_t loaded = 0;                              // touched[0, loaded) have their catalogues read
+    // Each catalogue's position in touched (npos: none yet).
+    std::vector<size_t> touched_at(catalogues_.size(), std::string::npos);
+    std::vector<std::vector<size_t>> waiting;  // by position in touched
+    size_t loaded = 0;                         // touched[0, loaded) have their catalogues read
     auto pass = [&](size_t r, Touched& touched) {
       std::vector<HeldMessage>& messages = attempt.messages[r];
       messages.reserve(1);  // the statistics line with the log line
@@ -223,16 +227,15 @@ class Counter {
       return true;
     };
     for (size_t r = 0; r < limit; ++r) {
-      const size_t index = catalogues_.find(requests_[r].record->filesbbs);
-      auto found = touched_at.find(index);
-      if (found == touched_at.end()) {
-        found = touched_at.emplace(index, attempt.touched.size()).first;
+      const size_t index = catalogue_of_[r];
+      if (touched_at[index] == std::string::npos) {
+        touched_at[index] = attempt.touched.size();
         attempt.touched.emplace_back();
         attempt.touched.back().catalogue = index;
         attempt.touched.back().first = r;
         waiting.emplace_back();
       }
-      const size_t t = found->second;
+      const size_t t = touched_at[index];
       attempt.touched[t].latest = r;
       while (loaded < attempt.touched.size() &&
              catalogues_.ready(attempt.touched[loaded].catalogue)) {
@@ -408,7 +411,8 @@ class Counter {
   const std::vector<CountRequest>& requests_;
   ReplaceBatch& batch_;
   CatalogueSet catalogues_;
-  std::vector<PassRequest> passes_;  // what each request's pass needs
+  std::vector<PassRequest> passes_;   // what each request's pass needs
+  std::vector<size_t> catalogue_of_;  // each request's catalogue in catalogues_
   std::vector<HeldMessage> failures_;
 };
 
