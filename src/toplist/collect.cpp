@@ -110,10 +110,6 @@ int commit_lists(const std::vector<platform::FileReplacer*>& lists,
   return result;
 }
 
-}  // namespace
-
-namespace {
-
 // Where the catalogues of a run of areas are counted: the two tables, the
 // downloads each list shows, the counters' sum.
 struct Tally {
@@ -167,7 +163,8 @@ struct Area_Beside {
   std::string catalogue;
   std::string host_path;
   int excluded;
-  int error = 0;  // from opening or reading the catalogue
+  int open_error = 0;  // from finding or opening the catalogue
+  int read_error = 0;  // from reading it
   int32_t files = 0;
 };
 
@@ -186,6 +183,11 @@ struct Beside_Tally {
 // A list of fewer areas is read on the program's thread alone.
 constexpr size_t kAreasWorthAThread = 2;
 
+// The error of a failed open (EIO where the host told none).
+int failed_open_error() {
+  return platform::last_error() != 0 ? platform::last_error() : EIO;
+}
+
 std::vector<Area_Beside> areas_beside(size_t first) {
   std::vector<Area_Beside> areas;
   for (size_t at = first; at < area_list.elems.size(); ++at) {
@@ -193,7 +195,7 @@ std::vector<Area_Beside> areas_beside(size_t first) {
     Area_Beside beside{&area, tly_area_catalogue(area), std::string(),
                        tly_area_is_excluded(area.name)};
     if (!platform::host_path_checked(beside.catalogue, &beside.host_path)) {
-      beside.error = platform::last_error();
+      beside.open_error = failed_open_error();
     }
     areas.push_back(std::move(beside));
   }
@@ -204,21 +206,24 @@ void read_beside(std::vector<Area_Beside>& areas, Beside_Tally& beside) {
   Tally tally = beside.tally();
   platform::TextReader reader;
   for (Area_Beside& area : areas) {
-    if (area.error != 0) continue;
+    if (area.open_error != 0) continue;
     if (!reader.open_host(area.host_path)) {
-      area.error = platform::last_error() != 0 ? platform::last_error() : EIO;
+      area.open_error = failed_open_error();
       continue;
     }
     scan_catalogue(reader, area.area->name, area.excluded, tally, area.files);
-    if (!reader.ok()) area.error = reader.error();
+    if (!reader.ok()) area.read_error = reader.error();
     reader.close();
   }
 }
 
-// Reports what reading an area's catalogue came to; false for a failure.
-bool report_read(const std::string& catalogue, int error) {
+// Reports what opening and reading an area's catalogue came to; false for
+// a failure.
+bool report_read(const std::string& catalogue, int open_error, int read_error) {
   // An area without a catalogue has no files.
-  if (error == 0 || error == ENOENT) return true;
+  if (open_error == ENOENT) return true;
+  const int error = open_error != 0 ? open_error : read_error;
+  if (error == 0) return true;
   platform::set_last_error(error);
   uti_perror(platform::_strerror(catalogue));
   return false;
@@ -241,10 +246,10 @@ bool read_files(const area_rec& area, int32_t& files, int excluded) {
   if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
 
   TextSource reader;  // in a dry run, as the jobs before would leave it
-  if (!reader.open(catalogue)) return report_read(catalogue, platform::last_error());
+  if (!reader.open(catalogue)) return report_read(catalogue, failed_open_error(), 0);
   Tally tally{dl_rec, dl_rec_full, filtered_source, full_source, GI_Downloads};
   scan_catalogue(reader, area.name, excluded, tally, files);
-  return report_read(catalogue, reader.ok() ? 0 : reader.error());
+  return report_read(catalogue, 0, reader.ok() ? 0 : reader.error());
 }
 
 int read_fileareas(int32_t& files, bool* complete) {
@@ -282,7 +287,7 @@ int read_fileareas(int32_t& files, bool* complete) {
     if (tly_debug()) {
       uti_log(':', "Area [%-10s] %s", area.area->name.c_str(), area.catalogue.c_str());
     }
-    add_area(report_read(area.catalogue, area.error), area.files);
+    add_area(report_read(area.catalogue, area.open_error, area.read_error), area.files);
     area_list.next();
   }
   merge(beside);
