@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -224,9 +225,16 @@ TEST_P(UpdateE2E, UpdateRewritesOnlyCataloguesChangedSinceTheLastRun) {
     bbs.set_mtime(bbs.catalogue_path("later"), stamp + 1);
     bbs.set_mtime(bbs.catalogue_path("earlier"), stamp - 1);
     bbs.set_last_run(stamp);
-    const int64_t before = std::time(nullptr);
+    // The program reads the fine clock; time() may still show the last
+    // second for a few milliseconds after the fine clock turned.
+    const auto fine_now = [] {
+      return std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+          .count();
+    };
+    const int64_t before = fine_now();
     EXPECT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
-    const int64_t after = std::time(nullptr);
+    const int64_t after = fine_now();
     EXPECT_EQ(catalogue, e2e::read_file(bbs.catalogue_path("equal")));
     EXPECT_EQ(rewritten, e2e::read_file(bbs.catalogue_path("later")));
     EXPECT_EQ(catalogue, e2e::read_file(bbs.catalogue_path("earlier")));
