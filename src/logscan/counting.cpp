@@ -59,12 +59,6 @@ class CatalogueSet {
   }
   size_t size() const { return catalogues_.size(); }
 
-  // Whether load() of the catalogue returns without waiting for its reading.
-  bool ready(size_t index) const {
-    const Catalogue& catalogue = *catalogues_[index];
-    return catalogue.read || reads_.ready(catalogue.host);
-  }
-
   // The catalogue, read when first asked for; nullptr (reported into
   // `failures`) when it cannot be read.
   Catalogue* load(size_t index, std::vector<HeldMessage>& failures) {
@@ -190,12 +184,12 @@ class Counter {
   }
 
  private:
-  // The passes of the requests before `limit`, in the requests' order, the
-  // catalogues read in the order of their first requests. While a
-  // catalogue is still being read ahead, the requests into it wait and the
-  // passes into catalogues read already go on; once it is read, the waiting
-  // ones are made, in their order. A catalogue that cannot be read moves the
-  // limit before its first request, and the passes are done again (`redo`).
+  // The passes of the requests before `limit`, catalogue by catalogue in
+  // the order of their first requests (the order they are read ahead in),
+  // each catalogue's in the requests' order: a catalogue's lines and index
+  // stay at hand for all its passes. A catalogue that cannot be read moves
+  // the limit before its first request, and the passes are done again
+  // (`redo`).
   Attempt pass_all(size_t limit) {
     Attempt attempt;
     attempt.limit = limit;
@@ -203,29 +197,7 @@ class Counter {
     attempt.raised.resize(limit);
     // Each catalogue's position in touched (npos: none yet).
     std::vector<size_t> touched_at(catalogues_.size(), std::string::npos);
-    std::vector<std::vector<size_t>> waiting;  // by position in touched
-    size_t loaded = 0;                         // touched[0, loaded) have their catalogues read
-    auto pass = [&](size_t r, Touched& touched) {
-      std::vector<HeldMessage>& messages = attempt.messages[r];
-      messages.reserve(1);  // the statistics line with the log line
-      attempt.raised[r] = rdl_count_pass(touched.state, passes_[r], messages);
-    };
-    auto load_next = [&]() {
-      Touched& touched = attempt.touched[loaded];
-      Catalogue* catalogue = catalogues_.load(touched.catalogue, failures_);
-      if (catalogue == nullptr) {
-        attempt.limit = touched.first;
-        attempt.redo = true;
-        return false;
-      }
-      touched.new_path = tly_catalogue_sibling(catalogue->path, tly_filesnew());
-      touched.backup_path = tly_catalogue_sibling(catalogue->path, tly_filessav());
-      rdl_start_catalogue(touched.state, catalogue->image);
-      for (size_t r : waiting[loaded]) pass(r, touched);
-      waiting[loaded] = std::vector<size_t>();
-      ++loaded;
-      return true;
-    };
+    std::vector<std::vector<size_t>> requests_into;  // by position in touched
     for (size_t r = 0; r < limit; ++r) {
       const size_t index = catalogue_of_[r];
       if (touched_at[index] == std::string::npos) {
@@ -233,22 +205,28 @@ class Counter {
         attempt.touched.emplace_back();
         attempt.touched.back().catalogue = index;
         attempt.touched.back().first = r;
-        waiting.emplace_back();
+        requests_into.emplace_back();
       }
       const size_t t = touched_at[index];
       attempt.touched[t].latest = r;
-      while (loaded < attempt.touched.size() &&
-             catalogues_.ready(attempt.touched[loaded].catalogue)) {
-        if (!load_next()) return attempt;
-      }
-      if (t < loaded) {
-        pass(r, attempt.touched[t]);
-      } else {
-        waiting[t].push_back(r);
-      }
+      requests_into[t].push_back(r);
     }
-    while (loaded < attempt.touched.size()) {
-      if (!load_next()) return attempt;
+    for (size_t t = 0; t < attempt.touched.size(); ++t) {
+      Touched& touched = attempt.touched[t];
+      Catalogue* catalogue = catalogues_.load(touched.catalogue, failures_);
+      if (catalogue == nullptr) {
+        attempt.limit = touched.first;
+        attempt.redo = true;
+        return attempt;
+      }
+      touched.new_path = tly_catalogue_sibling(catalogue->path, tly_filesnew());
+      touched.backup_path = tly_catalogue_sibling(catalogue->path, tly_filessav());
+      rdl_start_catalogue(touched.state, catalogue->image);
+      for (size_t r : requests_into[t]) {
+        std::vector<HeldMessage>& messages = attempt.messages[r];
+        messages.reserve(1);  // the statistics line with the log line
+        attempt.raised[r] = rdl_count_pass(touched.state, passes_[r], messages);
+      }
     }
     // Catalogues that share a backup's name (AREA7.BBS and AREA7.LST): the
     // backup holds the state before the latest pass over any of them.

@@ -38,12 +38,6 @@ void CatalogueReadAhead::index(const std::string& path, WantedNames& names) {
   });
 }
 
-bool CatalogueReadAhead::ready(const std::string& host) const {
-  auto slot = slots_.find(host);
-  return slot == slots_.end() || !slot->second.indexed ||
-         reading_.done() >= slot->second.tasks_through;
-}
-
 bool CatalogueReadAhead::take(const std::string& host, CatalogueImage* image) {
   auto slot = slots_.find(host);
   if (slot == slots_.end() || !slot->second.indexed) return false;

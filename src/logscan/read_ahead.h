@@ -25,8 +25,6 @@ class CatalogueReadAhead {
   // until the catalogue is taken), after its reading; read first when it
   // was not started. Nothing in a dry run.
   void index(const std::string& path, WantedNames& names);
-  // Whether take() returns without waiting.
-  bool ready(const std::string& host) const;
   // Waits for the catalogue and moves its image into `image`; false when it
   // was not read ahead or could not be read (it is then read in turn, so
   // that what is reported is what the reading in turn finds).
