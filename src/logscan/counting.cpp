@@ -1,8 +1,6 @@
 #include "logscan/counting.h"
 
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -78,15 +76,18 @@ class CatalogueSet {
   }
   Catalogue& at(size_t index) { return *catalogues_[index]; }
 
-  // Has the catalogues of `requests` indexed ahead, in the order of their
-  // first transfers, while the passes go on (read first where the dispatch
-  // did not start reading them).
+  // Has the catalogues of `requests` (each one's position in catalogue_of)
+  // indexed ahead, in the order of their first transfers, while the passes
+  // go on (read first where the dispatch did not start reading them).
   void read_ahead(const std::vector<CountRequest>& requests,
-                  const std::vector<const std::string*>& hosts) {
-    std::unordered_set<const std::string*> seen;  // by where host_of() keeps the name
+                  const std::vector<size_t>& catalogue_of) {
+    std::vector<bool> seen(catalogues_.size());
     for (size_t r = 0; r < requests.size(); ++r) {
-      if (!seen.insert(hosts[r]).second || hosts[r]->empty()) continue;
-      reads_.index(requests[r].record->filesbbs, names_by_host_[*hosts[r]]);
+      const size_t index = catalogue_of[r];
+      if (seen[index]) continue;
+      seen[index] = true;
+      const std::string& host = catalogues_[index]->host;
+      if (!host.empty()) reads_.index(requests[r].record->filesbbs, names_by_host_[host]);
     }
   }
 
@@ -139,26 +140,22 @@ class Counter {
  public:
   Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch, CatalogueReadAhead& reads)
       : requests_(requests), batch_(batch), catalogues_(reads) {
-    // Each request's catalogue on the host (host_of).
-    std::vector<const std::string*> hosts;
-    hosts.reserve(requests_.size());
     passes_.reserve(requests_.size());
     catalogue_of_.reserve(requests_.size());
-    // The names wanted in each catalogue, by where host_of() keeps its host
-    // file's name: a look-up of a short key per request.
-    std::unordered_map<const std::string*, WantedNames*> wanted;
+    // The names wanted in each catalogue, by its position.
+    std::vector<WantedNames*> wanted;
     for (const CountRequest& request : requests_) {
       const dl_found_rec& record = *request.record;
-      hosts.push_back(&catalogues_.host_of(record.filesbbs));
-      catalogue_of_.push_back(catalogues_.find(record.filesbbs));
+      const size_t index = catalogues_.find(record.filesbbs);
+      catalogue_of_.push_back(index);
       passes_.push_back(
           {std::string_view(record.path).substr(platform::file_name_start(record.path)),
            record.area, &record, request.ticed});
-      WantedNames*& names = wanted[hosts.back()];
-      if (names == nullptr) names = &catalogues_.wanted(*hosts.back());
-      names->add(std::string(passes_.back().download_name));
+      if (index >= wanted.size()) wanted.resize(index + 1, nullptr);
+      if (wanted[index] == nullptr) wanted[index] = &catalogues_.wanted(catalogues_.at(index).host);
+      wanted[index]->add(std::string(passes_.back().download_name));
     }
-    catalogues_.read_ahead(requests_, hosts);
+    catalogues_.read_ahead(requests_, catalogue_of_);
   }
 
   CountOutcome run() {
