@@ -143,24 +143,24 @@ TransferKind rdl_transfer_kind(const std::string& line) {
   return TransferKind::kNone;
 }
 
-ParseResult rdl_parse_transfer(const std::string& upper_line, dl_found_rec& record) {
-  if (!rdl_is_time_stamped(upper_line)) return ParseResult::kNotTransfer;
-  const TransferKind kind = rdl_transfer_kind(upper_line);
+ParseResult rdl_parse_transfer(const std::string& line, dl_found_rec& record) {
+  if (!rdl_is_time_stamped(line)) return ParseResult::kNotTransfer;
+  const TransferKind kind = rdl_transfer_kind(line);
   if (kind == TransferKind::kNone) return ParseResult::kNotTransfer;
 
   // "%c %d %3s %d:%d:%d[.%s] %4s %s [%s] %s": level, day, month, time, the
   // fraction when there is one, then the words after the time; the last word
   // read is the path.
-  LineScanner scan(upper_line);
+  LineScanner scan(line);
   dl_found_rec parsed;
   std::string month;
   bool ok = scan.character();
   ok = ok && scan.number(parsed.day) && scan.word(&month, 3);
   ok = ok && scan.number(parsed.hour) && scan.literal(':');
   ok = ok && scan.number(parsed.minute) && scan.literal(':') && scan.number(parsed.second);
-  if (ok && has_hundredths(upper_line)) ok = scan.literal('.') && scan.word(nullptr);
+  if (ok && has_hundredths(line)) ok = scan.literal('.') && scan.word(nullptr);
   if (kind == TransferKind::kBinkd) {
-    parsed.path = binkd_path(upper_line, binkd_path_at(upper_line));
+    parsed.path = binkd_path(line, binkd_path_at(line));
     ok = ok && !parsed.path.empty();
   } else {
     ok = ok && scan.word(nullptr, 4) && scan.word(nullptr);
@@ -169,6 +169,9 @@ ParseResult rdl_parse_transfer(const std::string& upper_line, dl_found_rec& reco
   }
   if (!ok) return ParseResult::kUnreadable;
 
+  // Only the path of a line is upper-cased (the other words are read in
+  // any case): the BBS's paths ignore case.
+  uti_strupr(parsed.path);
   parsed.month = uti_date_to_num(month);
   record = std::move(parsed);
   return ParseResult::kParsed;

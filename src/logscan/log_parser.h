@@ -24,8 +24,8 @@ TransferKind rdl_transfer_kind(const std::string& line);
 
 enum class ParseResult { kParsed, kNotTransfer, kUnreadable };
 
-// Parses an upper-cased time-stamped line. kParsed fills path (as the log
-// gives it, before drive translation), day, month, hour, minute and second of
-// `record`; kUnreadable is a transfer line that lacks a word its format
-// expects; kNotTransfer is any other line.
-ParseResult rdl_parse_transfer(const std::string& upper_line, dl_found_rec& record);
+// Parses a time-stamped line, its words in any case. kParsed fills path
+// (upper-cased, as the log gives it otherwise, before drive translation),
+// day, month, hour, minute and second of `record`; kUnreadable is a transfer
+// line that lacks a word its format expects; kNotTransfer is any other line.
+ParseResult rdl_parse_transfer(const std::string& line, dl_found_rec& record);

@@ -56,14 +56,14 @@ TEST(LogParser, TransferLinesOfTheBbsAndTheMailers) {
       {"= 16 DEC 16:54:02 MAX  DL-1 /VAR/MAX/FILES/FOO.ZIP", ParseResult::kParsed,
        "/VAR/MAX/FILES/FOO.ZIP", 16, 12, 16, 54, 2},
       // BinkleyTerm XE's transfer words.
-      {"+ 16 DEC 17:00:01 BINK SENT-Z/32 C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16, 12,
-       17, 0, 1},
-      {"+ 16 DEC 17:00:01 BINK SENT-H/32 C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16, 12,
-       17, 0, 1},
+      {"+ 16 DEC 17:00:01 BINK SENT-Z/32 C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16,
+       12, 17, 0, 1},
+      {"+ 16 DEC 17:00:01 BINK SENT-H/32 C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16,
+       12, 17, 0, 1},
       {"+ 16 DEC 17:00:01 BINK SENT-H  C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16, 12,
        17, 0, 1},
-      {"+ 16 DEC 17:00:01 BINK SENT-J C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16, 12, 17,
-       0, 1},
+      {"+ 16 DEC 17:00:01 BINK SENT-J C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16, 12,
+       17, 0, 1},
       {"+ 16 DEC 17:00:01 BINK SENT-X: C:\\X\\A.ZIP", ParseResult::kParsed, "C:\\X\\A.ZIP", 16, 12,
        17, 0, 1},
       // binkd: "[pid] sent: path (size, cps, address)", any level character.
@@ -72,9 +72,18 @@ TEST(LogParser, TransferLinesOfTheBbsAndTheMailers) {
        ParseResult::kParsed, "/VAR/MAX/DATA/FILES/UTIL/FOO.ZIP", 16, 12, 17, 0, 4},
       {"  01 JAN 00:00:00 [7] SENT: C:\\FILES\\MY FILE.ZIP (1, 1.00 CPS, 1:2/3@FIDONET)",
        ParseResult::kParsed, "C:\\FILES\\MY FILE.ZIP", 1, 1, 0, 0, 0},
-      {"! 02 FEB 03:04:05 [123456] SENT: /OUT/B.ZIP", ParseResult::kParsed, "/OUT/B.ZIP", 2, 2, 3, 4,
-       5},
+      {"! 02 FEB 03:04:05 [123456] SENT: /OUT/B.ZIP", ParseResult::kParsed, "/OUT/B.ZIP", 2, 2, 3,
+       4, 5},
       {"+ 16 DEC 17:00:04 [2751] SENT: ", ParseResult::kUnreadable, "", 0, 0, 0, 0, 0},
+      // The lines as the programs write them, in mixed case: the path comes
+      // back upper-cased, the other words are read in any case.
+      {"+ 16 Dec 17:00:04 [2751] sent: /var/max/Files/foo.zip (118379, 59189.50 CPS, "
+       "2:5020/52@fidonet)",
+       ParseResult::kParsed, "/VAR/MAX/FILES/FOO.ZIP", 16, 12, 17, 0, 4},
+      {"+ 14 Dec 19:41:00 Max  DL-Z: C:\\Files\\my.zip", ParseResult::kParsed, "C:\\FILES\\MY.ZIP",
+       14, 12, 19, 41, 0},
+      {"  14 Dec 19:41:00.12 Bink Hydra: Sent c:\\f.zip", ParseResult::kParsed, "C:\\F.ZIP", 14, 12,
+       19, 41, 0},
       // binkd lines that send nothing, or receive.
       {"+ 16 DEC 17:00:04 [2751] RCVD: FOO.ZIP (1, 1.00 CPS, 2:5020/52@FIDONET)",
        ParseResult::kNotTransfer, "", 0, 0, 0, 0, 0},
@@ -82,8 +91,8 @@ TEST(LogParser, TransferLinesOfTheBbsAndTheMailers) {
        ParseResult::kNotTransfer, "", 0, 0, 0, 0, 0},
       {"! 16 DEC 17:00:03 [2751] FOO.ZIP SKIPPED BY REMOTE", ParseResult::kNotTransfer, "", 0, 0, 0,
        0, 0},
-      {"+ 16 DEC 17:00:03 [2751] REMOTE ALREADY HAS FOO.ZIP", ParseResult::kNotTransfer, "", 0, 0, 0,
-       0, 0},
+      {"+ 16 DEC 17:00:03 [2751] REMOTE ALREADY HAS FOO.ZIP", ParseResult::kNotTransfer, "", 0, 0,
+       0, 0, 0},
       {"+ 16 DEC 17:00:09 [2751] DONE (TO 2:5020/52@FIDONET, OK, S/R: 1/0 (118379/0 BYTES))",
        ParseResult::kNotTransfer, "", 0, 0, 0, 0, 0},
       {"+ 16 DEC 17:00:04 [X1] SENT: /OUT/B.ZIP", ParseResult::kNotTransfer, "", 0, 0, 0, 0, 0},
@@ -120,7 +129,8 @@ TEST(LogParser, TransferLinesOfTheBbsAndTheMailers) {
 }
 
 TEST(LogParser, KindOfALineToldInAnyCase) {
-  EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00 Max  Dl-Z: C:\\A.ZIP"), TransferKind::kBbsOrMailer);
+  EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00 Max  Dl-Z: C:\\A.ZIP"),
+            TransferKind::kBbsOrMailer);
   EXPECT_EQ(rdl_transfer_kind("+ 14 Dec 19:41:00.12 BINK Sent-Z C:\\A.ZIP"),
             TransferKind::kBbsOrMailer);
   EXPECT_EQ(rdl_transfer_kind("  14 Dec 19:41:00 BINK Hydra: Sent C:\\A.ZIP"),

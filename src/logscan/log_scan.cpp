@@ -50,13 +50,10 @@ int collect(platform::TextReader& stream, std::string& last_line,
     const bool previous_read_here = stamped_read;
     stamped_read = true;
 
-    // Most lines of a log are no transfers: only transfers are upper-cased
-    // and parsed.
+    // Most lines of a log are no transfers: only transfers are parsed.
     if (rdl_transfer_kind(line) == TransferKind::kNone) continue;
-    std::string upper = line;
-    uti_strupr(upper);
     LogTransfer transfer;
-    switch (rdl_parse_transfer(upper, transfer.record)) {
+    switch (rdl_parse_transfer(line, transfer.record)) {
       case ParseResult::kNotTransfer:
         continue;
       case ParseResult::kUnreadable: {
