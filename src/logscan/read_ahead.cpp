@@ -18,9 +18,7 @@ void CatalogueReadAhead::read(const std::string& path) {
   if (host.empty() || slots_.count(host) != 0) return;
   Slot& slot = slots_[host];
   slot.tasks_through = ++tasks_;
-  reading_.add([&slot, file = platform::host_path(path)] {
-    slot.read = rdl_read_host_text(file, slot.image);
-  });
+  reading_.add([&slot, file = host] { slot.read = rdl_read_host_text(file, slot.image); });
 }
 
 void CatalogueReadAhead::index(const std::string& path, WantedNames& names) {

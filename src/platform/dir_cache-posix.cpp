@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -227,16 +229,24 @@ bool list_directory(const std::string& dir, std::vector<std::string>* names) {
   return true;
 }
 
-void prepare_change(const std::string& host_path) {
-  const int saved_errno = errno;
+namespace {
+
+void prepare_change_of(const std::string& dir) {
   DirectoryId id{};
   timespec mtime{};
   ListingCache& cache = listings();
-  if (examine_directory(parent_directory(host_path), &id, &mtime)) {
+  if (examine_directory(dir, &id, &mtime)) {
     auto it = cache.find(id);
     // A listing that is out of date already cannot be patched.
     if (it != cache.end() && !same_time(it->second.mtime, mtime)) cache.erase(it);
   }
+}
+
+}  // namespace
+
+void prepare_change(const std::string& host_path) {
+  const int saved_errno = errno;
+  prepare_change_of(parent_directory(host_path));
   errno = saved_errno;
 }
 
@@ -274,6 +284,44 @@ void note_created(const std::string& host_path) {
 
 void note_removed(const std::string& host_path) {
   patch_listing(host_path, false);
+}
+
+void prepare_renames(const std::vector<std::pair<std::string, std::string>>& moves) {
+  const int saved_errno = errno;
+  std::set<std::string> dirs;
+  for (const auto& move : moves) dirs.insert(parent_directory(move.second));
+  for (const std::string& dir : dirs) prepare_change_of(dir);
+  errno = saved_errno;
+}
+
+void note_renames(const std::vector<std::pair<std::string, std::string>>& moves,
+                  const std::vector<int>& errors) {
+  const int saved_errno = errno;
+  // Each folder's changes, in the renames' order: (name, made).
+  std::map<std::string, std::vector<std::pair<std::string, bool>>> changes;
+  for (size_t at = 0; at < moves.size(); ++at) {
+    if (errors[at] != 0) continue;
+    changes[parent_directory(moves[at].first)].emplace_back(base_name(moves[at].first), false);
+    changes[parent_directory(moves[at].second)].emplace_back(base_name(moves[at].second), true);
+  }
+  ListingCache& cache = listings();
+  for (const auto& folder : changes) {
+    DirectoryId id{};
+    timespec mtime{};
+    if (!examine_directory(folder.first, &id, &mtime)) continue;
+    auto it = cache.find(id);
+    if (it == cache.end()) continue;
+    for (const auto& change : folder.second) {
+      if (change.second) {
+        add_name(it->second, change.first);
+      } else {
+        remove_name(it->second, change.first);
+      }
+    }
+    it->second.mtime = mtime;
+    it->second.settled = true;
+  }
+  errno = saved_errno;
 }
 
 void forget_all_directories() {

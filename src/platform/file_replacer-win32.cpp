@@ -52,6 +52,9 @@ bool list_directory(const std::string& dir, std::vector<std::string>* names) {
 void prepare_change(const std::string&) {}
 void note_created(const std::string&) {}
 void note_removed(const std::string&) {}
+void prepare_renames(const std::vector<std::pair<std::string, std::string>>&) {}
+void note_renames(const std::vector<std::pair<std::string, std::string>>&,
+                  const std::vector<int>&) {}
 void forget_all_directories() {}
 void forget_resolved_directories() {}
 

@@ -346,13 +346,9 @@ bool move_prepared_file(const std::string& temp_host, const std::string& target_
 
 void move_prepared_files(const std::vector<std::pair<std::string, std::string>>& moves,
                          std::vector<int>* errors) {
-  for (const auto& move : moves) host::prepare_change(move.second);
+  host::prepare_renames(moves);
   disk().rename_each(moves, errors);
-  for (size_t at = 0; at < moves.size(); ++at) {
-    if ((*errors)[at] != 0) continue;
-    host::note_removed(moves[at].first);
-    host::note_created(moves[at].second);
-  }
+  host::note_renames(moves, *errors);
 }
 
 bool flush_folders(const std::vector<std::string>& host_paths) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,6 +46,12 @@ bool list_directory(const std::string& dir, std::vector<std::string>* names);
 void prepare_change(const std::string& host_path);
 void note_created(const std::string& host_path);
 void note_removed(const std::string& host_path);
+// The same for renames (from, to) done together, each folder looked at once
+// before and once after them: a batch renames hundreds of files. A rename
+// whose error (in `errors`) is not 0 changed nothing.
+void prepare_renames(const std::vector<std::pair<std::string, std::string>>& moves);
+void note_renames(const std::vector<std::pair<std::string, std::string>>& moves,
+                  const std::vector<int>& errors);
 
 // A folder that the lookup of a path had to read but could not (for another
 // reason than that it does not exist) leaves the path unknown: resolve()
