@@ -82,10 +82,20 @@ size_t WantedNames::find(std::string_view name) const {
                                            : std::string::npos;
 }
 
+uint64_t CatalogueImage::name_key(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t at = 0; at < 8; ++at)
+    key = key << 8 | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0u);
+  return key;
+}
+
 std::pair<const uint32_t*, const uint32_t*> CatalogueImage::lines_named(
     std::string_view name) const {
+  const uint64_t key = name_key(name);
   auto at = std::lower_bound(names.begin(), names.end(), name,
-                             [](const NamedLines& a, std::string_view b) { return a.name < b; });
+                             [key](const NamedLines& a, std::string_view b) {
+                               return a.key != key ? a.key < key : a.name < b;
+                             });
   if (at == names.end() || at->name != name) return {nullptr, nullptr};
   const uint32_t* first = line_order.data() + at->first;
   return {first, first + at->count};
@@ -162,7 +172,8 @@ bool index_lines(const WantedNames& names, CatalogueImage& image) {
   uint32_t first = 0;
   for (size_t at = 0; at < count.size(); ++at) {
     if (count[at] == 0) continue;
-    image.names.push_back({names.names()[at], first, count[at]});
+    const std::string& name = names.names()[at];
+    image.names.push_back({CatalogueImage::name_key(name), name, first, count[at]});
     next[at] = first;
     first += count[at];
   }

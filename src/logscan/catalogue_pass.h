@@ -50,9 +50,14 @@ struct CatalogueImage {
   };
   // The indexed lines of one name: positions in line_order.
   struct NamedLines {
+    uint64_t key = 0;  // the name's first bytes, in the names' order (name_key)
     std::string name;  // upper case
     uint32_t first = 0, count = 0;
   };
+  // The first eight bytes of a name as a number that sorts as the names do:
+  // most names of a catalogue differ within them, so a lookup compares
+  // numbers and only the last few names whole.
+  static uint64_t name_key(std::string_view name);
   std::string text;
   // The text is the file's own bytes: every line of it ended with CR LF (a
   // catalogue as every rewrite leaves it), and no dry run's content stood

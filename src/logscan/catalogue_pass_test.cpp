@@ -190,6 +190,39 @@ TEST(CataloguePass, EntryNameAsTheLineSplitterTakesIt) {
   }
 }
 
+TEST(CataloguePass, EveryWantedNameFindsItsLinesAmongNamesWithACommonStart) {
+  // Names that share their first eight bytes, are shorter than eight, or
+  // differ in bytes above 127 (which sort after the letters).
+  const std::vector<std::string> names = {"A",
+                                          "AB",
+                                          "ABCDEFGH",
+                                          "ABCDEFGH.ZIP",
+                                          "ABCDEFGHI.ZIP",
+                                          "ABCDEFGZ.ZIP",
+                                          "FILE0001.ZIP",
+                                          "FILE0002.ZIP",
+                                          "\xc4RGER.ZIP",
+                                          "\xe4RGER.ZIP"};
+  std::vector<std::string> lines;
+  for (const std::string& name : names) lines.push_back(name + " [1] " + name);
+  lines.push_back("FILE0001.ZIP [2] listed twice");
+  UnitTestEnv env;
+  const std::string path = env.write("FILES.BBS", crlf(lines));
+  WantedNames wanted;
+  for (const std::string& name : names) wanted.add(name);
+  wanted.add("NOT.THERE");
+  wanted.add("ABCDEFG");
+  CatalogueImage image;
+  ASSERT_TRUE(rdl_read_catalogue(path, wanted, image));
+  for (const std::string& name : names) {
+    const auto found = image.lines_named(name);
+    ASSERT_EQ(found.second - found.first, name == "FILE0001.ZIP" ? 2 : 1) << name;
+    EXPECT_EQ(rdl_entry_name(image.line(*found.first)), name);
+  }
+  for (const char* missing : {"NOT.THERE", "ABCDEFG", "ABCDEFGH.Z", "B", ""})
+    EXPECT_EQ(image.lines_named(missing).first, nullptr) << missing;
+}
+
 TEST(CataloguePass, UnreadableCatalogue) {
   UnitTestEnv env;
   CatalogueImage image;
