@@ -219,7 +219,16 @@ class Counter {
       touched.new_path = tly_catalogue_sibling(catalogue->path, tly_filesnew());
       touched.backup_path = tly_catalogue_sibling(catalogue->path, tly_filessav());
       rdl_start_catalogue(touched.state, catalogue->image);
-      for (size_t r : requests_into[t]) {
+      const std::vector<size_t>& into = requests_into[t];
+      for (size_t k = 0; k < into.size(); ++k) {
+        // The requests of a catalogue lie apart in memory: what the next
+        // passes read is asked for ahead.
+        if (k + 8 < into.size()) __builtin_prefetch(&passes_[into[k + 8]]);
+        if (k + 4 < into.size()) {
+          __builtin_prefetch(passes_[into[k + 4]].download_name.data());
+          __builtin_prefetch(&attempt.messages[into[k + 4]]);
+        }
+        const size_t r = into[k];
         std::vector<HeldMessage>& messages = attempt.messages[r];
         messages.reserve(1);  // the statistics line with the log line
         attempt.raised[r] = rdl_count_pass(touched.state, passes_[r], messages);
