@@ -151,10 +151,16 @@ void log_counted(const std::vector<LogTransfer>& transfers,
                  size_t stop) {
   StatisticsFile statistics(tly_dl_log());
   size_t request = 0;
+  const std::vector<std::vector<HeldMessage>>& messages = outcome.messages;
   for (size_t at = 0; at < stop; ++at) {
+    // The passes made each transfer's messages catalogue by catalogue, so
+    // they lie apart in memory: they are asked for a few transfers ahead.
+    if (request + 8 < messages.size()) __builtin_prefetch(messages[request + 8].data());
+    if (request + 4 < messages.size() && !messages[request + 4].empty())
+      __builtin_prefetch(messages[request + 4].front().text.data());
     const dl_found_rec& record = transfers[at].record;
     rdl_log_held(decisions[at].notes, record, statistics);
-    if (decisions[at].counts) rdl_log_held(outcome.messages[request++], record, statistics);
+    if (decisions[at].counts) rdl_log_held(messages[request++], record, statistics);
   }
   statistics.close();
   for (const HeldMessage& failure : outcome.failures)
