@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -175,6 +176,50 @@ std::vector<size_t> flush_file_systems(const std::vector<size_t>& items,
   return left;
 }
 
+#ifdef __linux__
+// The flushes of the disk's own cache asked for beside the program while a
+// batch is written out (see Disk::start_writeback): one after every
+// kBytesBetween bytes started, one at a time. The flush of a file that the
+// batch leaves as it is (the one a new file is to replace) writes nothing
+// of its own and ends with the disk's cache flush, which takes along
+// everything sent to the disk before it.
+class CacheFlushes {
+ public:
+  ~CacheFlushes() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void started(int64_t bytes, const std::string& unchanged_file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    since_ += bytes;
+    if (since_ < kBytesBetween || flushing_) return;
+    // A new file replaces none: the next one that does is taken.
+    const int fd = ::open(unchanged_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    since_ = 0;
+    if (thread_.joinable()) thread_.join();  // done already
+    try {
+      thread_ = std::thread([this, fd] {
+        ::fdatasync(fd);
+        ::close(fd);
+        std::lock_guard<std::mutex> done(mutex_);
+        flushing_ = false;
+      });
+      flushing_ = true;
+    } catch (const std::system_error&) {
+      ::close(fd);  // no thread: the batch's own flush does it all
+    }
+  }
+
+ private:
+  static constexpr int64_t kBytesBetween = 4 * 1024 * 1024;
+  std::mutex mutex_;
+  std::thread thread_;
+  int64_t since_ = 0;
+  bool flushing_ = false;
+};
+#endif
+
 class PosixDisk : public Disk {
  public:
   int open(const std::string& path, Open how, const std::string& like) override {
@@ -242,13 +287,16 @@ class PosixDisk : public Disk {
     return ok;
   }
 
-  void start_writeback(int handle) override {
+  void start_writeback(int handle, int64_t length, const std::string& target) override {
 #ifdef __linux__
     const int saved_errno = errno;
     ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+    cache_flushes_.started(length, target);
     errno = saved_errno;
 #else
     (void)handle;
+    (void)length;
+    (void)target;
 #endif
   }
 
@@ -381,6 +429,11 @@ class PosixDisk : public Disk {
     errno = err;
     return err == 0;
   }
+
+ private:
+#ifdef __linux__
+  CacheFlushes cache_flushes_;
+#endif
 };
 
 }  // namespace

@@ -75,10 +75,19 @@ class Disk {
                            std::vector<int>* errors);
   // Asks the host to start writing the file's content out now, so that a
   // flush of it later finds it on its way; many files started first and
-  // flushed afterwards take far less time than each flushed in turn. Only a
-  // hint: nothing is durable by it, and a host without such a call does
-  // nothing.
-  virtual void start_writeback(int handle) { (void)handle; }
+  // flushed afterwards take far less time than each flushed in turn. The
+  // file holds `length` bytes and is to replace the file at `target` (on
+  // the same file system; it may not exist). Once a few megabytes were
+  // started so, the host may also have the disk keep what it was sent so
+  // far, beside the caller: a disk with a cache of its own (a drive's, a
+  // virtual machine's host) then has that much less left for the batch's
+  // flush. Only a hint: nothing is durable by it, and a host without such
+  // calls does nothing.
+  virtual void start_writeback(int handle, int64_t length, const std::string& target) {
+    (void)handle;
+    (void)length;
+    (void)target;
+  }
   // Starts `work`, which reads through this disk, beside the caller and
   // returns what waits for its end. This one runs it at once, so that the
   // order of the operations stays fixed; a host with threads may run it on

@@ -274,7 +274,7 @@ void FileReplacer::commit_side_by_side(const std::vector<FileReplacer*>& files,
 
 bool FileReplacer::write_held() {
   if (!out_.release()) return false;
-  disk().start_writeback(out_.handle());
+  disk().start_writeback(out_.handle(), out_.length(), target_host_);
   return true;
 }
 
@@ -282,7 +282,7 @@ void FileReplacer::write_held(WorkInTurn& writer) {
   // The block stays with the buffer until give_back_block(): the blocks
   // are pooled on the program's thread.
   writer.add([this] {
-    if (out_.drain()) disk().start_writeback(out_.handle());
+    if (out_.drain()) disk().start_writeback(out_.handle(), out_.length(), target_host_);
   });
 }
 
