@@ -193,9 +193,16 @@ class CacheFlushes {
     std::lock_guard<std::mutex> lock(mutex_);
     since_ += bytes;
     if (since_ < kBytesBetween || flushing_) return;
-    // A new file replaces none: the next one that does is taken.
-    const int fd = ::open(unchanged_file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A new file replaces none: the next one that does is taken. What
+    // another program may have put there meanwhile is opened without
+    // waiting (a pipe), and only a regular file is flushed.
+    const int fd = ::open(unchanged_file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return;
+    }
     since_ = 0;
     if (thread_.joinable()) thread_.join();  // done already
     try {
