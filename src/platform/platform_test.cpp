@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -576,6 +577,26 @@ TEST_F(FileReplacerTest, CommittedSideBySideEachStaysOrGoesOnItsOwn) {
 TEST_F(FileReplacerTest, MissingDirectoryFails) {
   EXPECT_FALSE(platform::replace_file("NO\\SUCH\\FILES.BBS", "x"));
   EXPECT_EQ(ENOENT, platform::last_error());
+}
+
+// The limit of open files is raised, never lowered, and the descriptor
+// table grown ahead for a batch leaves no descriptor of its own open.
+TEST(PlatformOpenFiles, RaisesTheLimitAndLeavesNoDescriptorOpen) {
+  auto open_descriptors = [] {
+    std::vector<int> open_now;
+    for (int fd = 0; fd < 8192; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) open_now.push_back(fd);
+    }
+    return open_now;
+  };
+  rlimit before{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &before));
+  const std::vector<int> open_before = open_descriptors();
+  platform::allow_many_open_files();
+  rlimit after{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &after));
+  EXPECT_GE(after.rlim_cur, before.rlim_cur);
+  EXPECT_EQ(open_before, open_descriptors());
 }
 
 // ---------------------------------------------------------------- errors, clock
