@@ -272,8 +272,7 @@ void rdl_start_catalogue(CatalogueState& state, const CatalogueImage& image) {
 int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed,
                    std::vector<HeldMessage>& messages) {
   const PassRequest pass{
-      std::string_view(record.path).substr(platform::file_name_start(record.path)), record.area,
-      &record, ticed};
+      std::string_view(record.path).substr(platform::file_name_start(record.path)), &record, ticed};
   return rdl_count_pass(state, pass, messages);
 }
 
@@ -311,16 +310,7 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
     std::string counter(parts.counter);
     uti_update_counter(counter, 1, state.counter_style);
     ++found;
-    // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand:
-    // a log scan writes one for every transfer.
-    std::string text = ticed ? "TICed    " : "Download ";
-    text.reserve(text.size() + counter.size() + download_name.size() + pass.area.size() + 3);
-    text += counter;
-    text += download_name;
-    text += " <";
-    text += pass.area;
-    text += '>';
-    messages.push_back({':', std::move(text), true});
+    messages.push_back({':', counter, true, ticed});
     uti_compose_entry_into(state.composed, parts.name, option, counter, parts.rest);
     set_changed(state, at, state.composed);
   }
@@ -330,6 +320,21 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
     messages.push_back({':', uti_sprintf("Delete %s", filesnew.c_str())});
   }
   return found;
+}
+
+const std::string& rdl_held_text(const HeldMessage& message, const dl_found_rec& record,
+                                 std::string& room) {
+  if (!message.statistics) return message.text;
+  // "TICed    %s%s <%s>" or "Download %s%s <%s>", put together by hand.
+  const std::string_view download_name =
+      std::string_view(record.path).substr(platform::file_name_start(record.path));
+  room.assign(message.ticed ? "TICed    " : "Download ");
+  room += message.text;
+  room += download_name;
+  room += " <";
+  room += record.area;
+  room += '>';
+  return room;
 }
 
 namespace {

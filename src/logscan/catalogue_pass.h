@@ -136,12 +136,15 @@ int rdl_count_pass(CatalogueState& state, const dl_found_rec& record, bool ticed
 // the passes catalogue by catalogue, not in the order of the transfers.
 struct PassRequest {
   std::string_view download_name;  // the file name of the record's path
-  std::string_view area;           // the record's area
   const dl_found_rec* record = nullptr;
   bool ticed = false;
 };
 int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
                    std::vector<HeldMessage>& messages);
+// The text a held message of `record`'s transfer logs: its own, or the line
+// of a raised entry put together in `room`.
+const std::string& rdl_held_text(const HeldMessage& message, const dl_found_rec& record,
+                                 std::string& room);
 
 // The text of the catalogue after the passes (CR LF line ends).
 std::string rdl_catalogue_text(const CatalogueState& state);

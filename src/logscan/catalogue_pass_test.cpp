@@ -27,11 +27,14 @@ dl_found_rec record_for(const std::string& filesbbs, const std::string& file) {
   return record;
 }
 
-std::vector<std::string> texts(const std::vector<HeldMessage>& messages) {
+// The lines the messages of `record`'s pass log.
+std::vector<std::string> texts(const std::vector<HeldMessage>& messages,
+                               const dl_found_rec& record) {
   std::vector<std::string> out;
+  std::string room;
   for (const HeldMessage& m : messages) {
     if (m.statistics) out.push_back("<statistics>");
-    out.push_back(std::string(1, m.level) + " " + m.text);
+    out.push_back(std::string(1, m.level) + " " + rdl_held_text(m, record, room));
   }
   return out;
 }
@@ -50,7 +53,7 @@ TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPa
 
   std::vector<HeldMessage> messages;
   EXPECT_EQ(rdl_count_pass(state, record_for(path, "FOO.ZIP"), false, messages), 2);
-  EXPECT_EQ(texts(messages),
+  EXPECT_EQ(texts(messages, record_for(path, "FOO.ZIP")),
             (std::vector<std::string>{"<statistics>", ": Download [01] FOO.ZIP <Utils>",
                                       "<statistics>", ": Download [10] FOO.ZIP <Utils>"}));
   std::vector<std::string> after_foo = kCatalogue;
@@ -61,7 +64,7 @@ TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPa
 
   messages.clear();
   EXPECT_EQ(rdl_count_pass(state, record_for(path, "BAR.ZIP"), true, messages), 1);
-  EXPECT_EQ(texts(messages),
+  EXPECT_EQ(texts(messages, record_for(path, "BAR.ZIP")),
             (std::vector<std::string>{"<statistics>", ": TICed    [100] BAR.ZIP <Utils>"}));
   std::vector<std::string> after_bar = after_foo;
   after_bar[5] = "BAR.ZIP      [100] x";
@@ -71,7 +74,8 @@ TEST(CataloguePass, RaisesEveryEntryOfTheFileAndKeepsTheContentBeforeTheLatestPa
   // A file that is not listed: the catalogue stays, the backup catches up.
   messages.clear();
   EXPECT_EQ(rdl_count_pass(state, record_for(path, "QUX.ZIP"), false, messages), 0);
-  EXPECT_EQ(texts(messages), std::vector<std::string>{"- File QUX.ZIP not found"});
+  EXPECT_EQ(texts(messages, record_for(path, "QUX.ZIP")),
+            std::vector<std::string>{"- File QUX.ZIP not found"});
   EXPECT_EQ(rdl_catalogue_text(state), crlf(after_bar));
   EXPECT_EQ(rdl_backup_text(state), crlf(after_bar));
 
@@ -165,7 +169,7 @@ TEST(CataloguePass, DebugLinesFrameEachPass) {
   std::vector<HeldMessage> messages;
   rdl_count_pass(state, record_for(path, "BAR.ZIP"), false, messages);
   const std::string filesnew = env.path("FILESFILES.NEW");
-  EXPECT_EQ(texts(messages),
+  EXPECT_EQ(texts(messages, record_for(path, "BAR.ZIP")),
             (std::vector<std::string>{": Processing file " + path, ": Writing new file " + filesnew,
                                       "<statistics>", ": Download [100] BAR.ZIP <Utils>",
                                       ": " + filesnew + " -> " + path, ": Delete " + filesnew}));

@@ -149,8 +149,8 @@ class Counter {
       const size_t index = catalogues_.find(record.filesbbs);
       catalogue_of_.push_back(index);
       passes_.push_back(
-          {std::string_view(record.path).substr(platform::file_name_start(record.path)),
-           record.area, &record, request.ticed});
+          {std::string_view(record.path).substr(platform::file_name_start(record.path)), &record,
+           request.ticed});
       if (index >= wanted.size()) wanted.resize(index + 1, nullptr);
       if (wanted[index] == nullptr) wanted[index] = &catalogues_.wanted(catalogues_.at(index).host);
       wanted[index]->add(std::string(passes_.back().download_name));
@@ -418,9 +418,10 @@ void rdl_remove_new_files(const CountOutcome& outcome) {
 
 void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& record,
                   StatisticsFile& statistics) {
+  static std::string room;  // the line of a raised entry
   for (const HeldMessage& message : messages) {
     if (message.statistics) statistics.append(record);
-    uti_log_to_file(tly_logfile(), message.text, message.level);
+    uti_log_to_file(tly_logfile(), rdl_held_text(message, record, room), message.level);
   }
 }
 

@@ -82,8 +82,11 @@ TEST_F(CountingTest, EveryCatalogueWrittenOnceWithTheFilesOfAPassPerTransfer) {
   const CountOutcome outcome = count(requests());
   EXPECT_EQ(outcome.counted, 6u);
   ASSERT_EQ(outcome.messages.size(), 6u);
-  EXPECT_EQ(outcome.messages[4].back().text, "Download [08] X.ZIP <A>");
-  EXPECT_EQ(outcome.messages[5].back().text, "Download [02] Y.ZIP <B>");
+  std::string room;
+  EXPECT_EQ(rdl_held_text(outcome.messages[4].back(), records_[4], room),
+            "Download [08] X.ZIP <A>");
+  EXPECT_EQ(rdl_held_text(outcome.messages[5].back(), records_[5], room),
+            "Download [02] Y.ZIP <B>");
   EXPECT_TRUE(outcome.failures.empty());
   EXPECT_EQ(catalogue("A"), crlf({"X.ZIP        [08] x"}));
   EXPECT_EQ(backup("A"), crlf({"X.ZIP        [07] x"}));

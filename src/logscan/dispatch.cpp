@@ -59,7 +59,8 @@ bool catalogue_exists(platform::TextMap<bool>& known, const std::string& filesbb
 struct FoundArea {
   std::string filesbbs, area, areapath;
   std::vector<LoggedMessage> messages;
-  size_t cursor = 0;  // where the lookup left the area list's cursor
+  size_t cursor = 0;         // where the lookup left the area list's cursor
+  int catalogue_there = -1;  // catalogue_exists() of filesbbs, once asked
 };
 
 }  // namespace
@@ -102,7 +103,7 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(
     // is not kept.
     folder.assign(record.path, 0, record.path.size() - file_name.size());
     int found = 1;
-    const FoundArea* lookup = nullptr;
+    FoundArea* lookup = nullptr;
     FoundArea not_kept;
     bool by_folder = false;
     auto known_area = found_by_folder.find(folder);
@@ -142,7 +143,10 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(
           {':', uti_sprintf("No valid filearea found for %s ", file_name.c_str())});
       continue;
     }
-    if (!catalogue_exists(known_catalogues, filesbbs, found_catalogue)) {
+    // A folder's kept answer keeps its catalogue's too.
+    if (lookup->catalogue_there < 0)
+      lookup->catalogue_there = catalogue_exists(known_catalogues, filesbbs, found_catalogue);
+    if (lookup->catalogue_there == 0) {
       decision.passed_over = PassedOver::kNoCatalogue;
       decision.notes.push_back({':', uti_sprintf("Path %s not valid", areapath.c_str())});
       continue;

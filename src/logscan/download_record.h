@@ -31,9 +31,14 @@ struct LogTransfer {
 // A message of the dispatch and the counting, held back until it is known
 // that its transfer counts in this run, so that the program log tells in
 // transfer order what was done. With `statistics` set, the statistics line
-// of its transfer is appended just before its text is logged.
+// of its transfer is appended just before it is logged, and it is the line
+// of a raised entry: `text` holds only the new counter field, and the line
+// ("TICed    %s%s <%s>" when `ticed`, else "Download %s%s <%s>", with the
+// file name and area of the transfer) is put together as it is logged
+// (rdl_held_text), since a log scan holds one for every transfer.
 struct HeldMessage {
   char level = ':';
   std::string text;
   bool statistics = false;
+  bool ticed = false;
 };

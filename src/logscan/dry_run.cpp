@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/replace_batch.h"
 #include "config/config.h"
+#include "logscan/catalogue_pass.h"
 #include "logscan/counting.h"
 #include "logscan/dispatch.h"
 #include "platform/platform.h"
@@ -79,8 +80,9 @@ int rdl_dry_run_part(std::vector<LogTransfer>& transfers) {
     std::vector<const std::vector<HeldMessage>*> held = {&decisions[at].notes};
     if (decisions[at].counts) held.push_back(&outcome.messages[request]);
     for (const std::vector<HeldMessage>* messages : held) {
+      std::string room;
       for (const HeldMessage& message : *messages) {
-        uti_log_to_file(tly_logfile(), message.text, message.level);
+        uti_log_to_file(tly_logfile(), rdl_held_text(message, record, room), message.level);
       }
     }
     if (decisions[at].counts) {
