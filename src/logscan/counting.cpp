@@ -122,13 +122,13 @@ struct Touched {
   bool new_file_made = false;  // made on its own, to be deleted after the commit
 };
 
-// The passes of the first `limit` requests, in memory.
+// The passes of the first `limit` requests, and their catalogues' files.
 struct Attempt {
   size_t limit = 0;
   std::vector<Touched> touched;  // in the order of their first request
   std::vector<std::vector<HeldMessage>> messages;
   std::vector<int> raised;
-  bool redo = false;  // the limit moved: the passes are to be done again
+  bool redo = false;  // the limit moved: the attempt is to be made again
 };
 
 template <typename Writer>
@@ -162,13 +162,12 @@ class Counter {
     size_t limit = requests_.size();
     Attempt attempt;
     // Each failure moves the limit before the catalogue that failed, and the
-    // passes are done again, so every catalogue holds exactly the transfers
+    // attempt is made again, so every catalogue holds exactly the transfers
     // before the limit.
-    for (;;) {
-      attempt = pass_all(limit);
+    do {
+      attempt = count_all(limit);
       limit = attempt.limit;
-      if (!attempt.redo && prepare(attempt, limit)) break;
-    }
+    } while (attempt.redo);
     CountOutcome outcome;
     outcome.counted = attempt.limit;
     outcome.messages = std::move(attempt.messages);
@@ -181,13 +180,16 @@ class Counter {
   }
 
  private:
-  // The passes of the requests before `limit`, catalogue by catalogue in
-  // the order of their first requests (the order they are read ahead in),
-  // each catalogue's in the requests' order: a catalogue's lines and index
-  // stay at hand for all its passes. A catalogue that cannot be read moves
-  // the limit before its first request, and the passes are done again
+  // The passes of the requests before `limit` and, in a real run, the files
+  // of their catalogues, catalogue by catalogue in the order of their first
+  // requests (the order they are read ahead in): each catalogue's passes in
+  // the requests' order, with its lines and index at hand, then its new
+  // content and backup begun in the batch and written out beside the next
+  // catalogue's passes. A catalogue that cannot be read, or whose files
+  // cannot be made, moves the limit before its first request; this
+  // attempt's files leave the batch again and the attempt is made again
   // (`redo`).
-  Attempt pass_all(size_t limit) {
+  Attempt count_all(size_t limit) {
     Attempt attempt;
     attempt.limit = limit;
     attempt.messages.resize(limit);
@@ -208,16 +210,17 @@ class Counter {
       attempt.touched[t].latest = r;
       requests_into[t].push_back(r);
     }
+    name_files(attempt);
+    FileMaking files(*this, attempt);
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
       Catalogue* catalogue = catalogues_.load(touched.catalogue, failures_);
       if (catalogue == nullptr) {
+        files.abandon();
         attempt.limit = touched.first;
         attempt.redo = true;
         return attempt;
       }
-      touched.new_path = tly_catalogue_sibling(catalogue->path, tly_filesnew());
-      touched.backup_path = tly_catalogue_sibling(catalogue->path, tly_filessav());
       rdl_start_catalogue(touched.state, catalogue->image);
       const std::vector<size_t>& into = requests_into[t];
       for (size_t k = 0; k < into.size(); ++k) {
@@ -233,12 +236,31 @@ class Counter {
         messages.reserve(1);  // the statistics line with the log line
         attempt.raised[r] = rdl_count_pass(touched.state, passes_[r], messages);
       }
+      if (!flg_dry_run && !files.make(t)) {
+        attempt.limit = files.limit();
+        attempt.redo = true;
+        return attempt;
+      }
     }
-    // Catalogues that share a backup's name (AREA7.BBS and AREA7.LST): the
-    // backup holds the state before the latest pass over any of them.
+    if (flg_dry_run) {
+      keep_in_memory(attempt);
+    } else if (!files.finish()) {
+      attempt.limit = files.limit();
+      attempt.redo = true;
+    }
+    return attempt;
+  }
+
+  // The names of each touched catalogue's new file and backup. Catalogues
+  // that share a backup's name (AREA7.BBS and AREA7.LST): the backup holds
+  // the state before the latest pass over any of them.
+  void name_files(Attempt& attempt) {
     platform::TextMap<size_t> latest_by_backup;
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
+      const std::string& path = catalogues_.at(touched.catalogue).path;
+      touched.new_path = tly_catalogue_sibling(path, tly_filesnew());
+      touched.backup_path = tly_catalogue_sibling(path, tly_filessav());
       touched.backup_host = platform::file_identity(touched.backup_path);
       auto it = latest_by_backup.emplace(touched.backup_host, t).first;
       if (attempt.touched[it->second].latest < touched.latest) it->second = t;
@@ -247,7 +269,6 @@ class Counter {
       Touched& touched = attempt.touched[t];
       touched.writes_backup = latest_by_backup[touched.backup_host] == t;
     }
-    return attempt;
   }
 
   void report(const std::string& failed_path, const std::string& catalogue) {
@@ -255,38 +276,105 @@ class Counter {
     failures_.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.c_str())});
   }
 
-  // Deletes the new files made on their own for touched[from, to) (those
-  // that carry a new content go with their replacement).
-  static void remove_new_files(const Attempt& attempt, size_t from, size_t to) {
-    for (size_t t = from; t < to; ++t) {
-      if (attempt.touched[t].new_file_made) platform::file_unlink(attempt.touched[t].new_path);
+  // Makes the new file of each touched catalogue and its backup and its
+  // replacement ready in the batch, one catalogue after another; nothing is
+  // replaced yet. Each file's content is written out beside the passes and
+  // the composing of the next ones; a write that failed is found once its
+  // task is done, and the earliest failure in the catalogues' order stands.
+  // A failure takes this attempt's files out of the batch again.
+  class FileMaking {
+   public:
+    FileMaking(Counter& counter, Attempt& attempt) : counter_(counter), attempt_(attempt) {
+      if (flg_dry_run) return;
+      // The new catalogue is written to the new file beside it, which the
+      // commit then renames over the catalogue. A new file that names
+      // another file of this batch (catalogues that share one, or a backup)
+      // is left to that file, and the catalogue's content goes through a
+      // temporary file of its own; one in another folder than a linked
+      // catalogue's real file is made empty beside the catalogue and
+      // deleted after the commit.
+      for (const Touched& touched : attempt.touched) {
+        taken_.insert(touched.backup_host);
+        taken_.insert(counter.catalogues_.host_of(counter.catalogues_.at(touched.catalogue).path));
+      }
     }
-  }
+    // Waits for the writes still going on.
+    ~FileMaking() { writing_.wait(); }
 
-  // Makes the new file of every touched catalogue and its backup and its
-  // replacement ready in the batch; nothing is replaced yet. A failure
-  // takes this attempt's files out of the batch again.
-  bool prepare(Attempt& attempt, size_t& limit) {
-    if (flg_dry_run) {
-      keep_in_memory(attempt);
+    // The files of touched[t], its passes made.
+    bool make(size_t t) {
+      if (const Handed* file = failed_write(writing_.done()))
+        return fail(file->touched, *file->path);
+      Touched& touched = attempt_.touched[t];
+      ReplaceBatch& batch = counter_.batch_;
+      const std::string& path = counter_.catalogues_.at(touched.catalogue).path;
+      const std::string new_host = platform::file_identity(touched.new_path);
+      const bool taken_already = !taken_.insert(new_host).second;
+      bool through = false;
+      std::string failed_path = path;
+      platform::FileReplacer* replacement =
+          taken_already ? batch.begin(path)
+                        : batch.begin_through(path, touched.new_path, &through, &failed_path);
+      if (replacement == nullptr) return fail(t, failed_path);
+      added_.push_back(replacement);
+      if (!through && !taken_already) {
+        platform::TextWriter file;
+        const bool created = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
+        touched.new_file_made = created;
+        if (!(file.close() && created)) return fail(t, touched.new_path);
+      }
+      if (touched.writes_backup) {
+        platform::FileReplacer* backup = batch.begin(touched.backup_path);
+        if (backup == nullptr) return fail(t, touched.backup_path);
+        added_.push_back(backup);
+        // A backup that is the catalogue as read (one pass into it, the
+        // common case of a nightly run) becomes a second name of it.
+        const bool copied = rdl_backup_is_as_read(touched.state) &&
+                            backup->become_copy_of(path, touched.state.image->text);
+        if (!copied) {
+          if (!rdl_write_backup(touched.state, writing_to(*backup)))
+            return fail(t, touched.backup_path);
+          handed_.push_back({t, backup, &touched.backup_path});
+          backup->write_held(writing_);
+        }
+      }
+      if (!rdl_write_catalogue(touched.state, writing_to(*replacement))) return fail(t, path);
+      handed_.push_back({t, replacement, &path});
+      replacement->write_held(writing_);
       return true;
     }
-    std::vector<platform::FileReplacer*> added;
-    // Each file's content is written out beside the composing of the next
-    // ones; a write that failed is found once its task is done, and the
-    // earliest failure in the catalogues' order stands.
+
+    // Once every catalogue's files are made: whether all were written.
+    bool finish() {
+      writing_.wait();
+      if (const Handed* file = failed_write(handed_.size()))
+        return fail(file->touched, *file->path);
+      return true;
+    }
+
+    // Takes the files made so far out of the batch, for a failure found
+    // elsewhere.
+    void abandon() {
+      writing_.wait();
+      for (platform::FileReplacer* file : added_) counter_.batch_.drop(file);
+      remove_new_files();
+    }
+
+    // After a failure: the requests before it.
+    size_t limit() const { return limit_; }
+
+   private:
     struct Handed {
       size_t touched;
       platform::FileReplacer* file;
       const std::string* path;
     };
-    std::vector<Handed> handed;
-    platform::WorkInTurn writing;
-    auto fail = [&](size_t t, const std::string& failed_path) {
+
+    bool fail(size_t t, const std::string& failed_path) {
       int err = errno;
       const std::string* failed = &failed_path;
-      writing.wait();
-      for (const Handed& file : handed) {
+      writing_.wait();
+      for (const Handed& file : handed_) {
         if (file.touched > t) break;
         if (file.file->write_error() != 0) {
           t = file.touched;
@@ -296,75 +384,37 @@ class Counter {
         }
       }
       errno = err;
-      report(*failed, catalogues_.at(attempt.touched[t].catalogue).path);
-      for (platform::FileReplacer* file : added) batch_.drop(file);
-      remove_new_files(attempt, 0, attempt.touched.size());
-      limit = attempt.touched[t].first;
+      counter_.report(*failed, counter_.catalogues_.at(attempt_.touched[t].catalogue).path);
+      abandon();
+      limit_ = attempt_.touched[t].first;
       return false;
-    };
-    size_t checked = 0;  // the handed files whose write was looked at
-    auto failed_write = [&](size_t done) -> const Handed* {
-      for (; checked < done; ++checked) {
-        if (handed[checked].file->write_error() != 0) return &handed[checked];
-        handed[checked].file->give_back_block();
+    }
+
+    const Handed* failed_write(size_t done) {
+      for (; checked_ < done; ++checked_) {
+        if (handed_[checked_].file->write_error() != 0) return &handed_[checked_];
+        handed_[checked_].file->give_back_block();
       }
       return nullptr;
-    };
-    // The new catalogue is written to the new file beside it, which the
-    // commit then renames over the catalogue. A new file that names another
-    // file of this batch (catalogues that share one, or a backup) is left
-    // to that file, and the catalogue's content goes through a temporary
-    // file of its own; one in another folder than a linked catalogue's real
-    // file is made empty beside the catalogue and deleted after the commit.
-    platform::TextSet taken;  // the host files of this batch
-    for (const Touched& touched : attempt.touched) {
-      taken.insert(touched.backup_host);
-      taken.insert(catalogues_.host_of(catalogues_.at(touched.catalogue).path));
     }
-    for (size_t t = 0; t < attempt.touched.size(); ++t) {
-      if (const Handed* file = failed_write(writing.done()))
-        return fail(file->touched, *file->path);
-      Touched& touched = attempt.touched[t];
-      const std::string& path = catalogues_.at(touched.catalogue).path;
-      const std::string new_host = platform::file_identity(touched.new_path);
-      const bool taken_already = !taken.insert(new_host).second;
-      bool through = false;
-      std::string failed_path = path;
-      platform::FileReplacer* replacement =
-          taken_already ? batch_.begin(path)
-                        : batch_.begin_through(path, touched.new_path, &through, &failed_path);
-      if (replacement == nullptr) return fail(t, failed_path);
-      added.push_back(replacement);
-      if (!through && !taken_already) {
-        platform::TextWriter file;
-        const bool created = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
-        touched.new_file_made = created;
-        if (!(file.close() && created)) return fail(t, touched.new_path);
-      }
-      if (touched.writes_backup) {
-        platform::FileReplacer* backup = batch_.begin(touched.backup_path);
-        if (backup == nullptr) return fail(t, touched.backup_path);
-        added.push_back(backup);
-        // A backup that is the catalogue as read (one pass into it, the
-        // common case of a nightly run) becomes a second name of it.
-        const bool copied = rdl_backup_is_as_read(touched.state) &&
-                            backup->become_copy_of(path, touched.state.image->text);
-        if (!copied) {
-          if (!rdl_write_backup(touched.state, writing_to(*backup)))
-            return fail(t, touched.backup_path);
-          handed.push_back({t, backup, &touched.backup_path});
-          backup->write_held(writing);
-        }
-      }
-      if (!rdl_write_catalogue(touched.state, writing_to(*replacement))) return fail(t, path);
-      handed.push_back({t, replacement, &path});
-      replacement->write_held(writing);
-    }
-    writing.wait();
-    if (const Handed* file = failed_write(handed.size())) return fail(file->touched, *file->path);
-    return true;
-  }
 
+    // Deletes the new files made on their own (those that carry a new
+    // content go with their replacement).
+    void remove_new_files() {
+      for (const Touched& touched : attempt_.touched) {
+        if (touched.new_file_made) platform::file_unlink(touched.new_path);
+      }
+    }
+
+    Counter& counter_;
+    Attempt& attempt_;
+    std::vector<platform::FileReplacer*> added_;
+    std::vector<Handed> handed_;
+    size_t checked_ = 0;       // the handed files whose write was looked at
+    platform::TextSet taken_;  // the host files of this batch
+    size_t limit_ = 0;
+    platform::WorkInTurn writing_;
+  };
   // A dry run's prepare(): what each catalogue would hold, for the later
   // steps of the run, and the entries raised in it.
   void keep_in_memory(const Attempt& attempt) {
