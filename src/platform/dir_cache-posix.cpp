@@ -51,8 +51,10 @@ struct DirectoryIdHash {
 
 using ListingCache = std::unordered_map<DirectoryId, Listing, DirectoryIdHash>;
 
+// Each thread that looks up paths keeps listings of its own (a thread
+// beside resolves the catalogues it reads), so none waits for another.
 ListingCache& listings() {
-  static ListingCache cache;
+  thread_local ListingCache cache;
   return cache;
 }
 
@@ -138,7 +140,7 @@ std::string parent_directory(const std::string& host_path) {
 
 namespace {
 
-int g_lookup_error = 0;
+thread_local int g_lookup_error = 0;
 
 bool failed_lookup() {
   if (errno != ENOENT && errno != ENOTDIR && errno != 0) g_lookup_error = errno;

@@ -105,7 +105,7 @@ struct ResolvedDirectory {
 constexpr size_t kMaxResolved = 16384;
 
 TextMap<ResolvedDirectory>& resolved_directories() {
-  static TextMap<ResolvedDirectory> cache;
+  thread_local TextMap<ResolvedDirectory> cache;  // of each thread, as the listings
   return cache;
 }
 

@@ -153,11 +153,11 @@ void scan_catalogue(Reader& reader, const std::string& area_name, int excluded, 
 }
 
 // The last part of the list is read on a thread beside the program's, into
-// a tally of its own that is merged after the first part's: parsing the
-// lines is most of reading a catalogue, and two processors parse twice as
-// many. Its catalogues' names are resolved first, on the program's thread,
-// which alone looks at the folders (and so reads the smaller part itself);
-// what is reported of them is reported after, in the order of the list.
+// a tally of its own that is merged after the first part's: finding a
+// catalogue's file and parsing its lines are most of reading it, and two
+// processors do twice as many. That thread finds its catalogues' files
+// itself, with listings of its own; what is reported of them is reported
+// after, in the order of the list.
 struct Area_Beside {
   const area_rec* area;
   std::string catalogue;
@@ -192,12 +192,8 @@ std::vector<Area_Beside> areas_beside(size_t first) {
   std::vector<Area_Beside> areas;
   for (size_t at = first; at < area_list.elems.size(); ++at) {
     const area_rec& area = area_list.elems[at];
-    Area_Beside beside{&area, tly_area_catalogue(area), std::string(),
-                       tly_area_is_excluded(area.name)};
-    if (!platform::host_path_checked(beside.catalogue, &beside.host_path)) {
-      beside.open_error = failed_open_error();
-    }
-    areas.push_back(std::move(beside));
+    areas.push_back(
+        {&area, tly_area_catalogue(area), std::string(), tly_area_is_excluded(area.name)});
   }
   return areas;
 }
@@ -206,7 +202,10 @@ void read_beside(std::vector<Area_Beside>& areas, Beside_Tally& beside) {
   Tally tally = beside.tally();
   platform::TextReader reader;
   for (Area_Beside& area : areas) {
-    if (area.open_error != 0) continue;
+    if (!platform::host_path_checked(area.catalogue, &area.host_path)) {
+      area.open_error = failed_open_error();
+      continue;
+    }
     if (!reader.open_host(area.host_path)) {
       area.open_error = failed_open_error();
       continue;

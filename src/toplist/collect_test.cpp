@@ -54,10 +54,11 @@ TEST_F(CollectTest, EveryCatalogueFillsBothTables) {
                       "bar.zip /b [12] Bar", "nocount.zip  Never listed", "tie.zip [12] Tie"}));
   add_area("PRIVATE", e2e::crlf({"secret.zip [50] Hidden", "foo.zip [03] Again"}));
   add_area("EMPTY", "");  // no catalogue at all: counted as an area, no files
-  // A catalogue named by the area itself, last line without a line end.
-  const std::string own = dir.file("own/LIST.BBS");
-  e2e::write_file(own, "dup.zip [12] x\r\nbig.zip [99999999999] Big");
-  uti_add_to_list(area_list, area_rec{dir.path() + "/nowhere/", own, "OWN"});
+  // A catalogue named by the area itself, last line without a line end,
+  // its name spelt otherwise than on disk: the areas after the first are
+  // read beside, and found there without regard to case as well.
+  e2e::write_file(dir.file("own/list.bbs"), "dup.zip [12] x\r\nbig.zip [99999999999] Big");
+  uti_add_to_list(area_list, area_rec{dir.path() + "/nowhere/", dir.file("OWN/LIST.BBS"), "OWN"});
 
   int32_t files = 0;
   EXPECT_EQ(read_fileareas(files), 4);
