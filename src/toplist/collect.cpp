@@ -256,7 +256,8 @@ int read_fileareas(int32_t& files, bool* complete) {
   Progress progress("Catalogues", static_cast<int64_t>(count), "file(s)", "areas");
   // A dry run reads the catalogues as the jobs before would leave them,
   // which only the program's thread knows.
-  const size_t split = flg_dry_run || count < kAreasWorthAThread ? count : count * 9 / 20;  // 45%
+  // Each thread finds and reads its catalogues alike: half each.
+  const size_t split = flg_dry_run || count < kAreasWorthAThread ? count : count / 2;
   std::vector<Area_Beside> beside_areas = areas_beside(split);
   Beside_Tally beside;
   std::optional<platform::WorkBeside> reading;
