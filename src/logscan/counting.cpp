@@ -415,8 +415,9 @@ class Counter {
     size_t limit_ = 0;
     platform::WorkInTurn writing_;
   };
-  // A dry run's prepare(): what each catalogue would hold, for the later
-  // steps of the run, and the entries raised in it.
+
+  // What a dry run keeps instead of the files: what each catalogue would
+  // hold, for the later steps of the run, and the entries raised in it.
   void keep_in_memory(const Attempt& attempt) {
     for (const Touched& touched : attempt.touched) {
       const Catalogue& catalogue = catalogues_.at(touched.catalogue);
