@@ -55,7 +55,7 @@ TEST_F(CollectTest, EveryCatalogueFillsBothTables) {
   add_area("PRIVATE", e2e::crlf({"secret.zip [50] Hidden", "foo.zip [03] Again"}));
   add_area("EMPTY", "");  // no catalogue at all: counted as an area, no files
   // A catalogue named by the area itself, last line without a line end,
-  // its name spelt otherwise than on disk: the areas after the first are
+  // its name spelt otherwise than on disk: the last half of the areas is
   // read beside, and found there without regard to case as well.
   e2e::write_file(dir.file("own/list.bbs"), "dup.zip [12] x\r\nbig.zip [99999999999] Big");
   uti_add_to_list(area_list, area_rec{dir.path() + "/nowhere/", dir.file("OWN/LIST.BBS"), "OWN"});
@@ -67,6 +67,25 @@ TEST_F(CollectTest, EveryCatalogueFillsBothTables) {
   EXPECT_EQ(table_text(dl_rec), "BIG.ZIP:2147483647 BAR.ZIP:12 TIE.ZIP:12 DUP.ZIP:12 ");
   EXPECT_EQ(table_text(dl_rec_full), "BIG.ZIP:2147483647 SECRET.ZIP:50 BAR.ZIP:12 TIE.ZIP:12 ");
   EXPECT_EQ(dl_rec[2].desc, "Bar");
+}
+
+// Many areas, the highest counts in the last ones (read beside): equal
+// counts keep the order of the list, as if one thread had read them all.
+TEST_F(CollectTest, EqualCountsKeepTheListsOrderWhicheverThreadReadsThem) {
+  constexpr int kAreas = 60, kHigh = 52;
+  for (int area = 0; area < kAreas; ++area) {
+    const std::string n = std::to_string(100 + area).substr(1);
+    const std::string count = area >= kHigh ? "7" : "5";
+    add_area("A" + n, e2e::crlf({"f" + n + ".zip [" + count + "] Same",
+                                 "g" + n + ".zip [" + std::to_string(area % 3) + "] Low"}));
+  }
+  GI_Downloads = 0;
+  int32_t files = 0;
+  EXPECT_EQ(read_fileareas(files), kAreas);
+  EXPECT_EQ(files, 2 * kAreas);
+  EXPECT_EQ(GI_Downloads, 5 * kHigh + 7 * (kAreas - kHigh) + (0 + 1 + 2) * kAreas / 3);
+  EXPECT_EQ(table_text(dl_rec), "F52.ZIP:7 F53.ZIP:7 F54.ZIP:7 F55.ZIP:7 ");
+  EXPECT_EQ(table_text(dl_rec_full), "F52.ZIP:7 F53.ZIP:7 F54.ZIP:7 F55.ZIP:7 ");
 }
 
 TEST_F(CollectTest, TheJobWritesBothListsAndLogsTheTotals) {
