@@ -20,6 +20,16 @@ size_t skip_blanks(std::string_view line, size_t at) {
   return at;
 }
 
+// The first `c` in `line` from `at` on, npos when there is none. The fields
+// searched are a few characters long: a plain loop costs less than a call
+// to the library's search, and every entry of every catalogue is split.
+size_t find_in_line(std::string_view line, char c, size_t at) {
+  for (; at < line.size(); ++at) {
+    if (line[at] == c) return at;
+  }
+  return std::string_view::npos;
+}
+
 // Blanks, an optional sign, digits, blanks: a counter of any width.
 bool is_number_text(std::string_view text) {
   size_t at = skip_blanks(text, 0);
@@ -82,12 +92,16 @@ int uti_is_file(std::string_view line) {
 }
 
 EntryParts uti_entry_parts(std::string_view line) {
+  return uti_entry_parts(line, tly_left_tly(), tly_rght_tly());
+}
+
+EntryParts uti_entry_parts(std::string_view line, char left, char right) {
   EntryParts parts;
   if (!line.empty() && (line[0] == ' ' || line[0] == '-')) {
     parts.rest = line;
     return parts;
   }
-  const size_t blank = line.find(' ');
+  const size_t blank = find_in_line(line, ' ', 0);
   if (blank == std::string_view::npos) {
     parts.name = line;
     return parts;
@@ -96,22 +110,22 @@ EntryParts uti_entry_parts(std::string_view line) {
   size_t at = skip_blanks(line, blank);
 
   if (at < line.size() && line[at] == '/') {
-    size_t end = line.find(' ', at);
+    size_t end = find_in_line(line, ' ', at);
     if (end == std::string_view::npos) end = line.size();
     parts.option = line.substr(at, end - at);
     at = skip_blanks(line, end);
   }
 
-  if (at < line.size() && line[at] == tly_left_tly()) {
+  if (at < line.size() && line[at] == left) {
     // The right delimiter is searched from the character after the left one,
     // so that equal delimiters (e.g. "|5|") still enclose the counter.
-    const size_t right = line.find(tly_rght_tly(), at + 1);
-    const size_t end = right == std::string_view::npos ? line.size() : right;
+    const size_t right_at = find_in_line(line, right, at + 1);
+    const size_t end = right_at == std::string_view::npos ? line.size() : right_at;
     const std::string_view text = line.substr(at + 1, end - at - 1);
     if (is_counter_text(text)) {
       parts.counter = text;
       parts.has_counter = true;
-      at = right == std::string_view::npos ? end : skip_blanks(line, right + 1);
+      at = right_at == std::string_view::npos ? end : skip_blanks(line, right_at + 1);
     }
   }
 

@@ -16,6 +16,9 @@ struct EntryParts {
   bool has_counter = false;  // a counter field, even one with nothing in it
 };
 EntryParts uti_entry_parts(std::string_view line);
+// The same with the counter delimiters (LEFT_TLY, RGHT_TLY) given: read once
+// for the many lines of a catalogue.
+EntryParts uti_entry_parts(std::string_view line, char left, char right);
 
 // Splits a line into its four parts (all emptied first). The option and the
 // counter text get one trailing blank. Parts of any length are kept whole.

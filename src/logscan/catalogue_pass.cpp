@@ -304,7 +304,8 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
     change.first = at;
     std::string& before = change.second;
     before.assign(state.line(at));
-    const EntryParts parts = uti_entry_parts(before);
+    const EntryParts parts =
+        uti_entry_parts(before, state.counter_style.left, state.counter_style.right);
     std::string option(parts.option);
     if (!option.empty()) option += ' ';
     std::string counter(parts.counter);

@@ -210,7 +210,7 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
     rewritten.swap(cleaned);
     return;
   }
-  const EntryParts parts = uti_entry_parts(cleaned);
+  const EntryParts parts = uti_entry_parts(cleaned, how.counter.left, how.counter.right);
   name.assign(parts.name);
   uti_strupr(name);
   option.assign(parts.option);
