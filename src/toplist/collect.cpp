@@ -1,5 +1,7 @@
 // The job behind -b: every catalogue is read once, its counters summed and
 // its files offered to the two tables, then the lists are written.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -121,10 +123,11 @@ struct Tally {
 };
 
 // Reads every line of an open catalogue into `tally`; `files` counts its
-// entries.
+// entries. `area_order` is the area's place in the list, from which each
+// file's read order is made.
 template <typename Reader>
-void scan_catalogue(Reader& reader, const std::string& area_name, int excluded, Tally& tally,
-                    int32_t& files) {
+void scan_catalogue(Reader& reader, const std::string& area_name, int excluded, int64_t area_order,
+                    Tally& tally, int32_t& files) {
   // Most files enter neither table: their name and description are copied
   // out of the line only for one that does. Kept across lines so that their
   // room is reused.
@@ -132,40 +135,69 @@ void scan_catalogue(Reader& reader, const std::string& area_name, int excluded, 
   std::string name, rest;
   int64_t filtered_bar = tly_table_bar(tally.filtered);
   int64_t full_bar = tly_table_bar(tally.full);
+  int64_t read_order = area_order << 32;
+  const char left = tly_left_tly(), right = tly_rght_tly();
+  // A table's files were all read before this one: a tie with its last
+  // position is not taken.
   auto offer = [&](const EntryParts& parts, int32_t count, std::vector<dl_entry>& table,
                    int64_t& bar) {
     if (count <= bar) return;
     name.assign(parts.name);
     rest.assign(parts.rest);
-    check_for_top(name, count, rest, table, area_name);
+    check_for_top(name, count, rest, table, area_name, read_order);
     bar = tly_table_bar(table);
   };
   while (reader.read_line_view(&line)) {
     if (!uti_is_file(line)) continue;
-    const EntryParts parts = uti_entry_parts(line);
+    const EntryParts parts = uti_entry_parts(line, left, right);
     const int32_t count = uti_atoi(parts.counter);
     tally.downloads += count;
     const int32_t filtered_count = tally.filtered_source.count(parts.name, area_name, count);
     if (!excluded) offer(parts, filtered_count, tally.filtered, filtered_bar);
     offer(parts, tally.full_source.count(parts.name, area_name, count), tally.full, full_bar);
     if (files < std::numeric_limits<int32_t>::max()) ++files;
+    ++read_order;
   }
 }
 
-// The last part of the list is read on a thread beside the program's, into
-// a tally of its own that is merged after the first part's: finding a
-// catalogue's file and parsing its lines are most of reading it, and two
-// processors do twice as many. That thread finds its catalogues' files
-// itself, with listings of its own; what is reported of them is reported
-// after, in the order of the list.
-struct Area_Beside {
+// The catalogues are read on the program's thread and on one beside it,
+// each taking the next area of the list when done with one, into tallies
+// of their own that are merged after: finding a catalogue's file and
+// parsing its lines are most of reading it, and two processors do twice as
+// many. A thread that starts late or reads slowly just takes fewer areas.
+// Each thread finds its catalogues' files itself, with listings of its own;
+// what is reported of them is reported after, in the order of the list.
+struct Area_Read {
   const area_rec* area;
   std::string catalogue;
-  std::string host_path;
   int excluded;
   int open_error = 0;  // from finding or opening the catalogue
   int read_error = 0;  // from reading it
   int32_t files = 0;
+};
+
+// The areas in the list's order, each handed to the first thread to ask.
+class Area_Queue {
+ public:
+  Area_Queue() {
+    // The names are made here: the configuration's lists are the program
+    // thread's.
+    for (const area_rec& area : area_list.elems) {
+      areas_.push_back({&area, tly_area_catalogue(area), tly_area_is_excluded(area.name)});
+    }
+  }
+  // The next area and its place in the list; nullptr when all are taken.
+  Area_Read* take(size_t* at) {
+    *at = next_.fetch_add(1, std::memory_order_relaxed);
+    return *at < areas_.size() ? &areas_[*at] : nullptr;
+  }
+  const std::vector<Area_Read>& areas() const { return areas_; }
+  // How many areas have been taken so far.
+  size_t taken() const { return std::min(next_.load(std::memory_order_relaxed), areas_.size()); }
+
+ private:
+  std::vector<Area_Read> areas_;
+  std::atomic<size_t> next_{0};
 };
 
 // The tables and sums of the areas read beside, shaped like the run's.
@@ -188,31 +220,23 @@ int failed_open_error() {
   return platform::last_error() != 0 ? platform::last_error() : EIO;
 }
 
-std::vector<Area_Beside> areas_beside(size_t first) {
-  std::vector<Area_Beside> areas;
-  for (size_t at = first; at < area_list.elems.size(); ++at) {
-    const area_rec& area = area_list.elems[at];
-    areas.push_back(
-        {&area, tly_area_catalogue(area), std::string(), tly_area_is_excluded(area.name)});
-  }
-  return areas;
-}
-
-void read_beside(std::vector<Area_Beside>& areas, Beside_Tally& beside) {
-  Tally tally = beside.tally();
+// Reads areas from `queue` into `tally` until none is left; `on_read` is
+// told of each one read.
+template <typename OnRead>
+void read_areas(Area_Queue& queue, Tally tally, OnRead on_read) {
   platform::TextReader reader;
-  for (Area_Beside& area : areas) {
-    if (!platform::host_path_checked(area.catalogue, &area.host_path)) {
-      area.open_error = failed_open_error();
-      continue;
+  size_t at = 0;
+  while (Area_Read* area = queue.take(&at)) {
+    std::string host_path;
+    if (!platform::host_path_checked(area->catalogue, &host_path) || !reader.open_host(host_path)) {
+      area->open_error = failed_open_error();
+    } else {
+      scan_catalogue(reader, area->area->name, area->excluded, static_cast<int64_t>(at), tally,
+                     area->files);
+      if (!reader.ok()) area->read_error = reader.error();
+      reader.close();
     }
-    if (!reader.open_host(area.host_path)) {
-      area.open_error = failed_open_error();
-      continue;
-    }
-    scan_catalogue(reader, area.area->name, area.excluded, tally, area.files);
-    if (!reader.ok()) area.read_error = reader.error();
-    reader.close();
+    on_read(*area);
   }
 }
 
@@ -228,8 +252,7 @@ bool report_read(const std::string& catalogue, int open_error, int read_error) {
   return false;
 }
 
-// Adds the tally of the areas read beside to the run's, as if they had been
-// read after the others on the program's thread.
+// Adds the tally of the areas read beside to the run's.
 void merge(Beside_Tally& beside) {
   for (dl_entry& entry : beside.filtered_table) take_for_top(std::move(entry), dl_rec);
   for (dl_entry& entry : beside.full_table) take_for_top(std::move(entry), dl_rec_full);
@@ -238,58 +261,73 @@ void merge(Beside_Tally& beside) {
   GI_Downloads += beside.downloads;
 }
 
+// Adds an area's files to the run's count, held at the largest count.
+void add_files(int32_t& files, int32_t area_files) {
+  files = files > std::numeric_limits<int32_t>::max() - area_files
+              ? std::numeric_limits<int32_t>::max()
+              : files + area_files;
+}
+
 }  // namespace
 
-bool read_files(const area_rec& area, int32_t& files, int excluded) {
+bool read_files(const area_rec& area, int32_t& files, int excluded, int64_t area_order) {
   const std::string catalogue = tly_area_catalogue(area);
   if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
 
   TextSource reader;  // in a dry run, as the jobs before would leave it
   if (!reader.open(catalogue)) return report_read(catalogue, failed_open_error(), 0);
   Tally tally{dl_rec, dl_rec_full, filtered_source, full_source, GI_Downloads};
-  scan_catalogue(reader, area.name, excluded, tally, files);
+  scan_catalogue(reader, area.name, excluded, area_order, tally, files);
   return report_read(catalogue, 0, reader.ok() ? 0 : reader.error());
 }
 
 int read_fileareas(int32_t& files, bool* complete) {
   const size_t count = area_list.elems.size();
   Progress progress("Catalogues", static_cast<int64_t>(count), "file(s)", "areas");
-  // A dry run reads the catalogues as the jobs before would leave them,
-  // which only the program's thread knows.
-  // Each thread finds and reads its catalogues alike: half each.
-  const size_t split = flg_dry_run || count < kAreasWorthAThread ? count : count / 2;
-  std::vector<Area_Beside> beside_areas = areas_beside(split);
-  Beside_Tally beside;
-  std::optional<platform::WorkBeside> reading;
-  if (!beside_areas.empty()) {
-    reading.emplace([&] { read_beside(beside_areas, beside); },
-                    platform::WorkBeside::Memory::kLittle);
-  }
-
   int areas = 0;
   auto add_area = [&](bool read, int32_t area_files) {
     ++areas;
     if (!read && complete != nullptr) *complete = false;
-    files = files > std::numeric_limits<int32_t>::max() - area_files
-                ? std::numeric_limits<int32_t>::max()
-                : files + area_files;
-    uti_progress(areas, area_files);
+    add_files(files, area_files);
   };
-  area_list.rewind();
-  for (size_t at = 0; at < split; ++at, area_list.next()) {
-    int32_t area_files = 0;
-    const area_rec& area = *area_list.current();
-    const bool read = read_files(area, area_files, tly_area_is_excluded(area.name));
-    add_area(read, area_files);
+
+  if (flg_dry_run) {
+    // A dry run reads the catalogues as the jobs before would leave them,
+    // which only the program's thread knows: one by one, in order.
+    for (const area_rec& area : area_list.elems) {
+      int32_t area_files = 0;
+      const bool read = read_files(area, area_files, tly_area_is_excluded(area.name), areas);
+      add_area(read, area_files);
+      uti_progress(areas, area_files);
+    }
+    return areas;
   }
+
+  Area_Queue queue;
+  Beside_Tally beside;
+  std::optional<platform::WorkBeside> reading;
+  if (count >= kAreasWorthAThread) {
+    reading.emplace([&] { read_areas(queue, beside.tally(), [](const Area_Read&) {}); },
+                    platform::WorkBeside::Memory::kLittle);
+  }
+  // The progress shows the areas taken by both threads, the files found
+  // here; those found beside are told at the end.
+  int64_t read_here = 0, files_here = 0;
+  read_areas(queue, Tally{dl_rec, dl_rec_full, filtered_source, full_source, GI_Downloads},
+             [&](const Area_Read& area) {
+               ++read_here;
+               files_here += area.files;
+               uti_progress(static_cast<int64_t>(queue.taken()), area.files);
+             });
   if (reading) reading->wait();
-  for (const Area_Beside& area : beside_areas) {
+
+  for (const Area_Read& area : queue.areas()) {
     if (tly_debug()) {
       uti_log(':', "Area [%-10s] %s", area.area->name.c_str(), area.catalogue.c_str());
     }
     add_area(report_read(area.catalogue, area.open_error, area.read_error), area.files);
-    area_list.next();
   }
+  uti_progress_advance(areas, areas - read_here, files - files_here);
   merge(beside);
   return areas;
 }

@@ -55,8 +55,8 @@ TEST_F(CollectTest, EveryCatalogueFillsBothTables) {
   add_area("PRIVATE", e2e::crlf({"secret.zip [50] Hidden", "foo.zip [03] Again"}));
   add_area("EMPTY", "");  // no catalogue at all: counted as an area, no files
   // A catalogue named by the area itself, last line without a line end,
-  // its name spelt otherwise than on disk: the last half of the areas is
-  // read beside, and found there without regard to case as well.
+  // its name spelt otherwise than on disk: found without regard to case by
+  // whichever thread reads it.
   e2e::write_file(dir.file("own/list.bbs"), "dup.zip [12] x\r\nbig.zip [99999999999] Big");
   uti_add_to_list(area_list, area_rec{dir.path() + "/nowhere/", dir.file("OWN/LIST.BBS"), "OWN"});
 
@@ -69,8 +69,9 @@ TEST_F(CollectTest, EveryCatalogueFillsBothTables) {
   EXPECT_EQ(dl_rec[2].desc, "Bar");
 }
 
-// Many areas, the highest counts in the last ones (read beside): equal
-// counts keep the order of the list, as if one thread had read them all.
+// Many areas, the highest counts in the last ones, the areas shared out
+// between two threads: equal counts keep the order of the list, as if one
+// thread had read them all.
 TEST_F(CollectTest, EqualCountsKeepTheListsOrderWhicheverThreadReadsThem) {
   constexpr int kAreas = 60, kHigh = 52;
   for (int area = 0; area < kAreas; ++area) {
@@ -173,9 +174,8 @@ TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
             "3 NEW.ZIP ONE 2 \"New\" <b>&\\ |04 [cls] \xC3\xA4\n");
 }
 
-// Catalogues that cannot be read, one in each half of the list (the second
-// half is read beside the first): both reported in the list's order, and no
-// list is written from the rest.
+// Catalogues that cannot be read, whichever thread reads them: both
+// reported in the list's order, and no list is written from the rest.
 TEST_F(CollectTest, UnreadableCataloguesKeepTheOldLists) {
   add_area("ONE", e2e::crlf({"foo.zip [25] Foo"}));
   add_area("TWO", "");

@@ -15,6 +15,13 @@ int64_t last_position(const std::vector<dl_entry>& table) {
   return std::min<int64_t>(tly_top_ten(), room);
 }
 
+// Whether `entry` takes a place above `other`: more downloads, or as many
+// and read before it.
+bool ranks_above(const dl_entry& entry, const dl_entry& other) {
+  if (entry.count != other.count) return entry.count > other.count;
+  return entry.read_order < other.read_order;
+}
+
 }  // namespace
 
 const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k) {
@@ -50,8 +57,9 @@ int64_t tly_table_bar(const std::vector<dl_entry>& table) {
 }
 
 void check_for_top(const std::string& name, int32_t count, const std::string& description,
-                   std::vector<dl_entry>& table, const std::string& area) {
-  if (count <= tly_table_bar(table)) return;
+                   std::vector<dl_entry>& table, const std::string& area, int64_t read_order) {
+  // Below the bar nothing is taken; at the bar, a file read earlier is.
+  if (count < tly_table_bar(table)) return;
   dl_entry entry;
   entry.name = name;
   uti_strupr(entry.name);
@@ -59,14 +67,17 @@ void check_for_top(const std::string& name, int32_t count, const std::string& de
   entry.desc = tly_prepare_description(description, entry.bracket_count);
   entry.description = tly_cut_description(description);
   entry.area = area;
+  entry.read_order = read_order;
   take_for_top(std::move(entry), table);
 }
 
 void take_for_top(dl_entry&& entry, std::vector<dl_entry>& table) {
-  if (entry.count <= tly_table_bar(table)) return;
+  // A file counted 0 or less is never listed (empty positions count 0).
+  if (entry.count <= 0) return;
   const int64_t last = last_position(table);
+  if (last < 1 || !ranks_above(entry, table[static_cast<size_t>(last)])) return;
   int64_t p = 1;
-  while (table[static_cast<size_t>(p)].count >= entry.count) ++p;
+  while (!ranks_above(entry, table[static_cast<size_t>(p)])) ++p;
 
   auto first = table.begin() + p;
   std::move_backward(first, table.begin() + last, table.begin() + last + 1);

@@ -13,14 +13,16 @@
 int64_t tly_table_bar(const std::vector<dl_entry>& table);
 
 // Offers one file of the area `area` to one table; taken only when it beats
-// a listed count.
+// a listed count. `read_order` tells where the file was read (see dl_entry);
+// files offered in their order may leave it 0.
 void check_for_top(const std::string& name, int32_t count, const std::string& description,
-                   std::vector<dl_entry>& table, const std::string& area = std::string());
+                   std::vector<dl_entry>& table, const std::string& area = std::string(),
+                   int64_t read_order = 0);
 
-// Offers a position prepared by check_for_top for another table to `table`,
-// as a file read after every file that `table` was offered. A table offered
-// the positions of another in their order ends as if it had been offered
-// every file the other was offered, after its own.
+// Offers a position prepared by check_for_top for another table to `table`.
+// Its place is decided by its count, then by its read order, so a table
+// offered the positions of another ends as if it had been offered every
+// file the other was offered, in the order they were read.
 void take_for_top(dl_entry&& entry, std::vector<dl_entry>& table);
 
 // Position k of a table; positions never filled read as an empty record.

@@ -19,6 +19,7 @@ int tly_generate_bestdown();
 // given) turns false when a catalogue could not be read whole.
 int read_fileareas(int32_t& files, bool* complete = nullptr);
 
-// Reads one area's catalogue; `excluded` keeps its files out of dl_rec.
+// Reads one area's catalogue; `excluded` keeps its files out of dl_rec,
+// `area_order` is the area's place in the list (it decides ties).
 // false (reported) when the catalogue is there but cannot be read whole.
-bool read_files(const area_rec& area, int32_t& files, int excluded);
+bool read_files(const area_rec& area, int32_t& files, int excluded, int64_t area_order);
