@@ -423,6 +423,7 @@ class FileReplacer {
   FileReplacer& operator=(const FileReplacer&) = delete;
 
   bool begin(const std::string& dos_path);  // false (error number set) on failure
+  bool begun() const { return out_.handle() >= 0; }
   // begin(), the temporary file being the named file `temp_dos_path` (made
   // afresh; a file there goes first) where that lies in the target's own
   // folder, so that the rename that puts the new content in place also

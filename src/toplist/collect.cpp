@@ -88,6 +88,14 @@ void prepare(List_Job& job, const platform::LocalTime& now) {
   job.source->recent = &job.recent;
 }
 
+// Makes the job's new list file while the catalogues are read: the reading
+// does not wait for the disk to make it. A file that cannot be made now is
+// tried again, and the failure reported, when the list is written.
+void begin_early(const List_Job& job, platform::FileReplacer& out) {
+  if (flg_dry_run || !job.ready) return;
+  if (!out.begin(job.path)) out.abort();
+}
+
 // Writes the job's list into `out`, which commit_lists() then puts in place.
 int compose_list(List_Job& job, platform::FileReplacer& out, int areas, int32_t files) {
   if (!job.ready) return 0;
@@ -281,7 +289,7 @@ bool read_files(const area_rec& area, int32_t& files, int excluded, int64_t area
   return report_read(catalogue, 0, reader.ok() ? 0 : reader.error());
 }
 
-int read_fileareas(int32_t& files, bool* complete) {
+int read_fileareas(int32_t& files, bool* complete, const std::function<void()>& meanwhile) {
   const size_t count = area_list.elems.size();
   Progress progress("Catalogues", static_cast<int64_t>(count), "file(s)", "areas");
   int areas = 0;
@@ -292,6 +300,7 @@ int read_fileareas(int32_t& files, bool* complete) {
   };
 
   if (flg_dry_run) {
+    if (meanwhile) meanwhile();
     // A dry run reads the catalogues as the jobs before would leave them,
     // which only the program's thread knows: one by one, in order.
     for (const area_rec& area : area_list.elems) {
@@ -310,6 +319,7 @@ int read_fileareas(int32_t& files, bool* complete) {
     reading.emplace([&] { read_areas(queue, beside.tally(), [](const Area_Read&) {}); },
                     platform::WorkBeside::Memory::kLittle);
   }
+  if (meanwhile) meanwhile();
   // The progress shows the areas taken by both threads, the files found
   // here; those found beside are told at the end.
   int64_t read_here = 0, files_here = 0;
@@ -352,7 +362,11 @@ int tly_generate_bestdown() {
   GI_Downloads = 0;
   int32_t files = 0;
   bool complete = true;
-  const int areas = read_fileareas(files, &complete);
+  platform::FileReplacer first_out, second_out;
+  const int areas = read_fileareas(files, &complete, [&] {
+    begin_early(first, first_out);
+    if (with_full) begin_early(second, second_out);
+  });
   if (!complete) {
     // A list from a catalogue read in part would drop its files' places.
     uti_log('-', "Top-Ten-Lists not written, the old ones are kept");
@@ -360,7 +374,6 @@ int tly_generate_bestdown() {
     return 0;
   }
 
-  platform::FileReplacer first_out, second_out;
   std::vector<platform::FileReplacer*> composed;
   std::vector<const std::string*> composed_paths;
   int result = compose_list(first, first_out, areas, files);

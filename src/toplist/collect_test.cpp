@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "areas/area_list.h"
 #include "config/config.h"
@@ -175,7 +176,8 @@ TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
 }
 
 // Catalogues that cannot be read, whichever thread reads them: both
-// reported in the list's order, and no list is written from the rest.
+// reported in the list's order, and no list is written from the rest; the
+// new list file made while the catalogues were read goes again.
 TEST_F(CollectTest, UnreadableCataloguesKeepTheOldLists) {
   add_area("ONE", e2e::crlf({"foo.zip [25] Foo"}));
   add_area("TWO", "");
@@ -194,6 +196,10 @@ TEST_F(CollectTest, UnreadableCataloguesKeepTheOldLists) {
                                            "- " + two + ": Is a directory", "",
                                            "- " + four + ": Is a directory", "",
                                            "- Top-Ten-Lists not written, the old ones are kept"}));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".tly-new-", 0), std::string::npos)
+        << entry.path();
+  }
 }
 
 // A list that cannot be written as configured is not written at all.

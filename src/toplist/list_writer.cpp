@@ -121,7 +121,7 @@ int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
 int compose_bestdownload(platform::FileReplacer& out, const std::string& path, int32_t areas,
                          int32_t files, const std::vector<dl_entry>& table,
                          const List_Options& options) {
-  if (!flg_dry_run && !out.begin(path)) {
+  if (!flg_dry_run && !out.begun() && !out.begin(path)) {
     uti_perror(platform::_strerror(path));
     return 0;
   }

@@ -30,9 +30,9 @@ struct List_Options {
 int write_bestdownload(const std::string& path, int32_t areas, int32_t files,
                        const std::vector<dl_entry>& table,
                        const List_Options& options = List_Options{});
-// The same written into `out`, begun on `path` here, for the caller to
-// commit (a dry run begins nothing and reports what it would write); 1, or
-// 0 when the file could not be begun (reported).
+// The same written into `out`, begun on `path` here unless the caller began
+// it, for the caller to commit (a dry run begins nothing and reports what it
+// would write); 1, or 0 when the file could not be begun (reported).
 int compose_bestdownload(platform::FileReplacer& out, const std::string& path, int32_t areas,
                          int32_t files, const std::vector<dl_entry>& table,
                          const List_Options& options);

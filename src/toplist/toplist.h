@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "areas/area_list.h"
 
@@ -16,8 +17,10 @@ int tly_generate_bestdown();
 
 // Walks the area list, offering every file entry to the tables; raises `files`
 // for each entry read and returns the number of areas. `complete` (when
-// given) turns false when a catalogue could not be read whole.
-int read_fileareas(int32_t& files, bool* complete = nullptr);
+// given) turns false when a catalogue could not be read whole. `meanwhile`
+// (when given) is done on the program's thread once the reading has begun.
+int read_fileareas(int32_t& files, bool* complete = nullptr,
+                   const std::function<void()>& meanwhile = nullptr);
 
 // Reads one area's catalogue; `excluded` keeps its files out of dl_rec,
 // `area_order` is the area's place in the list (it decides ties).
