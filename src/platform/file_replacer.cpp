@@ -329,6 +329,27 @@ void FileReplacer::abort() {
   errno = saved_errno;
 }
 
+MakingFlush::MakingFlush(const std::vector<FileReplacer*>& files) {
+  if (!disk().works_beside()) return;
+  std::vector<int> handles;
+  for (FileReplacer* file : files) {
+    if (!file->begun()) continue;
+    files_.push_back(file);
+    handles.push_back(file->out_.handle());
+  }
+  if (handles.empty()) return;
+  wait_ = disk().start_beside([this, handles] { disk().flush_each(handles, &errors_); });
+}
+
+void MakingFlush::finish() {
+  if (!wait_) return;
+  wait_();
+  wait_ = nullptr;
+  for (size_t at = 0; at < files_.size(); ++at) {
+    if (errors_[at] != 0) files_[at]->abort();
+  }
+}
+
 bool replace_file(const std::string& dos_path, std::string_view content) {
   FileReplacer replacer;
   if (!replacer.begin(dos_path)) return false;

@@ -415,6 +415,8 @@ class TextWriter {
 // The temporary files are named `.tly-new-` and six letters or digits. The
 // first begin() into a folder in a run removes those that a stopped run left
 // there, but those a journal still needs (keep_temporary()).
+class MakingFlush;
+
 class FileReplacer {
  public:
   FileReplacer() = default;
@@ -504,8 +506,29 @@ class FileReplacer {
   bool linked_ = false;        // become_copy_of() made the temporary file
   int64_t linked_length_ = 0;  // of the content it took
   int flush_error_ = -1;       // of flush_side_by_side(): -1 not flushed yet, 0 done
+  friend class MakingFlush;
   Checksum checksum_;
   std::string target_host_, temp_host_;
+};
+
+// The making of files just begun (FileReplacer::begin), flushed beside the
+// caller while it works on: a new file's folder entry and inode then reach
+// the disk before its content is written, and the flush of commit() carries
+// only the content. Where no work runs beside the caller (Windows, the test
+// disks) nothing is done. finish() waits for the flush; a file whose flush
+// failed is given up (abort()), to be begun again. The files outlive this.
+class MakingFlush {
+ public:
+  explicit MakingFlush(const std::vector<FileReplacer*>& files);
+  ~MakingFlush() { finish(); }
+  MakingFlush(const MakingFlush&) = delete;
+  MakingFlush& operator=(const MakingFlush&) = delete;
+  void finish();
+
+ private:
+  std::vector<FileReplacer*> files_;
+  std::vector<int> errors_;
+  std::function<void()> wait_;
 };
 
 // Writes `content` as the whole new content of a file through FileReplacer.

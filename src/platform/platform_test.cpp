@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "e2e_util.h"
+#include "platform/disk.h"
 
 namespace {
 
@@ -572,6 +574,74 @@ TEST_F(FileReplacerTest, CommittedSideBySideEachStaysOrGoesOnItsOwn) {
   EXPECT_EQ("new BESTFULL.MEC\r\n", e2e::read_file(at("BESTFULL.MEC")));
   EXPECT_EQ((std::vector<std::string>{"BESTDL.MEC", "BESTFULL.MEC", "LATE.MEC"}),
             entries_of(dir_.path()));
+}
+
+// The host's disk, working beside the caller, whose flush number
+// `failing` (from 1) fails with EIO; it counts the flushes.
+class FlushWatch : public platform::Disk {
+ public:
+  explicit FlushWatch(int failing) : failing_(failing) { platform::use_disk(this); }
+  ~FlushWatch() override { platform::use_disk(nullptr); }
+  int flushes() const { return flushes_; }
+
+  int open(const std::string& path, Open how, const std::string& like) override {
+    return host_.open(path, how, like);
+  }
+  int64_t read(int handle, char* buffer, size_t size) override {
+    return host_.read(handle, buffer, size);
+  }
+  int64_t write(int handle, const char* data, size_t size) override {
+    return host_.write(handle, data, size);
+  }
+  bool seek(int handle, int64_t offset) override { return host_.seek(handle, offset); }
+  bool flush(int handle) override {
+    if (++flushes_ != failing_) return host_.flush(handle);
+    errno = EIO;
+    return false;
+  }
+  bool close(int handle) override { return host_.close(handle); }
+  bool flush_folder(const std::string& dir) override { return host_.flush_folder(dir); }
+  bool rename(const std::string& from, const std::string& to) override {
+    return host_.rename(from, to);
+  }
+  bool unlink(const std::string& path) override { return host_.unlink(path); }
+  bool status(const std::string& path, platform::FileStatus* status) override {
+    return host_.status(path, status);
+  }
+  bool list(const std::string& dir, std::vector<std::string>* names) override {
+    return host_.list(dir, names);
+  }
+  bool works_beside() const override { return true; }
+
+ private:
+  platform::Disk& host_ = platform::host_disk();
+  int failing_;
+  std::atomic<int> flushes_{0};
+};
+
+// Files just made, their making flushed beside: one whose flush failed is
+// given up (its file gone) and begun again; the content of both is still
+// flushed when they are committed.
+TEST_F(FileReplacerTest, MakingFlushedBesideThenTheContentAtCommit) {
+  FlushWatch disk(1);
+  platform::FileReplacer first, second;
+  ASSERT_TRUE(first.begin("FIRST.MEC"));
+  ASSERT_TRUE(second.begin("SECOND.MEC"));
+  platform::MakingFlush({&first, &second}).finish();
+  EXPECT_EQ(2, disk.flushes());
+  EXPECT_FALSE(first.begun());
+  EXPECT_TRUE(second.begun());
+  EXPECT_EQ(1u, entries_of(dir_.path()).size());
+
+  ASSERT_TRUE(first.begin("FIRST.MEC"));
+  ASSERT_TRUE(first.write_line("first"));
+  ASSERT_TRUE(second.write_line("second"));
+  ASSERT_TRUE(first.commit());
+  ASSERT_TRUE(second.commit());
+  EXPECT_EQ(4, disk.flushes());
+  EXPECT_EQ("first\r\n", e2e::read_file(at("FIRST.MEC")));
+  EXPECT_EQ("second\r\n", e2e::read_file(at("SECOND.MEC")));
+  EXPECT_EQ((std::vector<std::string>{"FIRST.MEC", "SECOND.MEC"}), entries_of(dir_.path()));
 }
 
 TEST_F(FileReplacerTest, MissingDirectoryFails) {

@@ -89,8 +89,9 @@ void prepare(List_Job& job, const platform::LocalTime& now) {
 }
 
 // Makes the job's new list file while the catalogues are read: the reading
-// does not wait for the disk to make it. A file that cannot be made now is
-// tried again, and the failure reported, when the list is written.
+// does not wait for the disk to make it, and the making is flushed beside
+// (platform::MakingFlush). A file that cannot be made now is tried again,
+// and the failure reported, when the list is written.
 void begin_early(const List_Job& job, platform::FileReplacer& out) {
   if (flg_dry_run || !job.ready) return;
   if (!out.begin(job.path)) out.abort();
@@ -363,10 +364,13 @@ int tly_generate_bestdown() {
   int32_t files = 0;
   bool complete = true;
   platform::FileReplacer first_out, second_out;
+  std::optional<platform::MakingFlush> making_flush;
   const int areas = read_fileareas(files, &complete, [&] {
     begin_early(first, first_out);
     if (with_full) begin_early(second, second_out);
+    making_flush.emplace(std::vector<platform::FileReplacer*>{&first_out, &second_out});
   });
+  making_flush.reset();  // a list whose file is given up is begun again when written
   if (!complete) {
     // A list from a catalogue read in part would drop its files' places.
     uti_log('-', "Top-Ten-Lists not written, the old ones are kept");
