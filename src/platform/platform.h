@@ -135,6 +135,8 @@ class WorkBeside {
   WorkBeside(const WorkBeside&) = delete;
   WorkBeside& operator=(const WorkBeside&) = delete;
   void wait();
+  // Whether work runs on a thread of its own here, not at once.
+  static bool runs_beside();
 
  private:
   std::function<void()> wait_;

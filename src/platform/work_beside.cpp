@@ -9,6 +9,10 @@ WorkBeside::WorkBeside(const std::function<void()>& work, Memory memory)
         work();
       })) {}
 
+bool WorkBeside::runs_beside() {
+  return disk().works_beside();
+}
+
 void WorkBeside::wait() {
   if (!wait_) return;
   wait_();

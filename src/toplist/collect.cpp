@@ -316,7 +316,9 @@ int read_fileareas(int32_t& files, bool* complete, const std::function<void()>& 
   Area_Queue queue;
   Beside_Tally beside;
   std::optional<platform::WorkBeside> reading;
-  if (count >= kAreasWorthAThread) {
+  // Where no thread can be had, the program's thread reads every area and
+  // the progress shows each.
+  if (count >= kAreasWorthAThread && platform::WorkBeside::runs_beside()) {
     reading.emplace([&] { read_areas(queue, beside.tally(), [](const Area_Read&) {}); },
                     platform::WorkBeside::Memory::kLittle);
   }
