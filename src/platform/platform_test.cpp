@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "e2e_util.h"
-#include "platform/disk.h"
+#include "test_disks.h"
 
 namespace {
 
@@ -578,43 +578,18 @@ TEST_F(FileReplacerTest, CommittedSideBySideEachStaysOrGoesOnItsOwn) {
 
 // The host's disk, working beside the caller, whose flush number
 // `failing` (from 1) fails with EIO; it counts the flushes.
-class FlushWatch : public platform::Disk {
+class FlushWatch : public testdisk::BrokenFile {
  public:
-  explicit FlushWatch(int failing) : failing_(failing) { platform::use_disk(this); }
-  ~FlushWatch() override { platform::use_disk(nullptr); }
+  explicit FlushWatch(int failing) : BrokenFile(std::string(), 0, 0), failing_(failing) {}
   int flushes() const { return flushes_; }
-
-  int open(const std::string& path, Open how, const std::string& like) override {
-    return host_.open(path, how, like);
-  }
-  int64_t read(int handle, char* buffer, size_t size) override {
-    return host_.read(handle, buffer, size);
-  }
-  int64_t write(int handle, const char* data, size_t size) override {
-    return host_.write(handle, data, size);
-  }
-  bool seek(int handle, int64_t offset) override { return host_.seek(handle, offset); }
   bool flush(int handle) override {
-    if (++flushes_ != failing_) return host_.flush(handle);
+    if (++flushes_ != failing_) return BrokenFile::flush(handle);
     errno = EIO;
     return false;
-  }
-  bool close(int handle) override { return host_.close(handle); }
-  bool flush_folder(const std::string& dir) override { return host_.flush_folder(dir); }
-  bool rename(const std::string& from, const std::string& to) override {
-    return host_.rename(from, to);
-  }
-  bool unlink(const std::string& path) override { return host_.unlink(path); }
-  bool status(const std::string& path, platform::FileStatus* status) override {
-    return host_.status(path, status);
-  }
-  bool list(const std::string& dir, std::vector<std::string>* names) override {
-    return host_.list(dir, names);
   }
   bool works_beside() const override { return true; }
 
  private:
-  platform::Disk& host_ = platform::host_disk();
   int failing_;
   std::atomic<int> flushes_{0};
 };
