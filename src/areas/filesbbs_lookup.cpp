@@ -22,13 +22,13 @@ struct DirectoryIndex {
   const area_rec* data = nullptr;  // the list storage the index was built for
   size_t size = 0;
   std::vector<std::string> paths;  // each area's path when the index was built
-  platform::TextMap<size_t> first_area;
+  std::unordered_map<std::string, size_t> first_area;
   // The same by the host's identity of each area's directory, worked out
   // when a file's directory is first spelt otherwise than every area's.
   bool identities_known = false;
   bool identities_complete = true;  // false when an area's folder could not be examined
-  platform::TextMap<size_t> first_area_by_identity;
-  platform::TextMap<std::string> identity_of_directory;
+  std::unordered_map<std::string, size_t> first_area_by_identity;
+  std::unordered_map<std::string, std::string> identity_of_directory;
 };
 
 DirectoryIndex directory_index;

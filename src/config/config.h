@@ -42,10 +42,6 @@ struct dl_entry {
   int32_t bracket_count = 0;
   std::string description;  // cut like desc, bytes as in the catalogue
   std::string area;         // the area's name
-  // Where the file was read: its area's place in the list, then its own
-  // within the catalogue. Of equal counts the file read first ranks higher,
-  // whichever thread read it.
-  int64_t read_order = 0;
 };
 // The filtered table and the table over all areas: TOP_TEN + 5 positions,
 // position 0 unused.

@@ -224,19 +224,6 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
   return true;
 }
 
-bool rdl_read_host_text(const std::string& host_path, CatalogueImage& image) {
-  image = CatalogueImage();
-  if (platform::read_host_file(host_path, &image.text)) return true;
-  const int err = platform::last_error();
-  image = CatalogueImage();
-  platform::set_last_error(err);
-  return false;
-}
-
-void rdl_index_catalogue(const WantedNames& names, CatalogueImage& image) {
-  index_catalogue(names, image);
-}
-
 std::string_view CatalogueState::line(uint32_t at) const {
   const Changed& line = changed[at];
   return line.changed ? std::string_view(changed_text).substr(line.start, line.length)

@@ -86,13 +86,6 @@ std::string rdl_entry_name(std::string_view line);
 // left out), indexing the lines whose entry names are in `names` (upper
 // case). False (error number set) when it cannot be read whole.
 bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image);
-// The same in two steps for the catalogue's host file, read straight from
-// the disk (not as a dry run left it), so that it may be read ahead on a
-// thread beside before the names are known: the text (false, error number
-// set, when it cannot be read whole), then the lines of `names` indexed.
-bool rdl_read_host_text(const std::string& host_path, CatalogueImage& image);
-void rdl_index_catalogue(const WantedNames& names, CatalogueImage& image);
-
 // A catalogue while the transfers of a run are counted into it: the lines
 // that passes changed, over the catalogue as read.
 struct CatalogueState {

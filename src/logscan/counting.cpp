@@ -1,6 +1,8 @@
 #include "logscan/counting.h"
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -11,7 +13,6 @@
 #include "logscan/catalogue_pass.h"
 #include "logscan/download_stats.h"
 #include "logscan/dry_run.h"
-#include "logscan/read_ahead.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,13 +30,8 @@ struct Catalogue {
 // paths ignore case) are one catalogue.
 class CatalogueSet {
  public:
-  explicit CatalogueSet(CatalogueReadAhead& reads) : reads_(reads) {}
-  // The reading's tasks look at the names kept here.
-  ~CatalogueSet() { reads_.finish(); }
-
   // The names that transfers into the catalogue whose host file is `host`
-  // ask for: its lines of those names are indexed when it is read (the
-  // names sorted first, on the reading's thread).
+  // ask for: its lines of those names are indexed when it is read.
   WantedNames& wanted(const std::string& host) { return names_by_host_[host]; }
 
   // The catalogue at `path` (its position), not read yet when first found.
@@ -65,8 +61,11 @@ class CatalogueSet {
       catalogue.read = true;
       // A catalogue whose identity is not known could be another spelling
       // of one counted here already: it is not counted.
-      catalogue.readable =
-          !catalogue.host.empty() && read(catalogue.path, catalogue.host, catalogue.image);
+      if (!catalogue.host.empty()) {
+        WantedNames& names = names_by_host_[catalogue.host];
+        names.settle();
+        catalogue.readable = rdl_read_catalogue(catalogue.path, names, catalogue.image);
+      }
       if (!catalogue.readable) {
         failures.push_back({'-', platform::_strerror(catalogue.path)});
         failures.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.path.c_str())});
@@ -76,38 +75,23 @@ class CatalogueSet {
   }
   Catalogue& at(size_t index) { return *catalogues_[index]; }
 
-  // Has the catalogues of `requests` (each one's position in catalogue_of)
-  // indexed ahead, in the order of their first transfers, while the passes
-  // go on (read first where the dispatch did not start reading them).
-  void read_ahead(const std::vector<CountRequest>& requests,
-                  const std::vector<size_t>& catalogue_of) {
-    std::vector<bool> seen(catalogues_.size());
-    for (size_t r = 0; r < requests.size(); ++r) {
-      const size_t index = catalogue_of[r];
-      if (seen[index]) continue;
-      seen[index] = true;
-      const std::string& host = catalogues_[index]->host;
-      if (!host.empty()) reads_.index(requests[r].record->filesbbs, names_by_host_[host]);
+  // The catalogue's file on the host (empty when it cannot be told), looked
+  // up once per path.
+  const std::string& host_of(const std::string& path) {
+    auto it = host_paths_.find(path);
+    if (it == host_paths_.end()) {
+      std::string identity;
+      if (!platform::file_identity_checked(path, &identity)) identity.clear();
+      it = host_paths_.emplace(path, identity).first;
     }
+    return it->second;
   }
-
-  // The catalogue's file on the host (empty when it cannot be told).
-  const std::string& host_of(const std::string& path) { return reads_.host_of(path); }
 
  private:
-  bool read(const std::string& path, const std::string& host, CatalogueImage& image) {
-    // One that could not be read ahead is read again here, so that what is
-    // reported is what the reading in turn finds.
-    if (reads_.take(host, &image)) return true;
-    WantedNames& names = names_by_host_[host];
-    names.settle();
-    return rdl_read_catalogue(path, names, image);
-  }
-
   std::vector<std::unique_ptr<Catalogue>> catalogues_;
-  platform::TextMap<size_t> by_path_, by_host_;
-  platform::TextMap<WantedNames> names_by_host_;  // node-based: a task's names stay put
-  CatalogueReadAhead& reads_;
+  std::unordered_map<std::string, size_t> by_path_, by_host_;
+  std::unordered_map<std::string, std::string> host_paths_;
+  std::unordered_map<std::string, WantedNames> names_by_host_;
 };
 
 // A catalogue that transfers of this attempt go into.
@@ -138,8 +122,8 @@ TextSink writing_to(Writer& writer) {
 
 class Counter {
  public:
-  Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch, CatalogueReadAhead& reads)
-      : requests_(requests), batch_(batch), catalogues_(reads) {
+  Counter(const std::vector<CountRequest>& requests, ReplaceBatch& batch)
+      : requests_(requests), batch_(batch) {
     passes_.reserve(requests_.size());
     catalogue_of_.reserve(requests_.size());
     // The names wanted in each catalogue, by its position.
@@ -155,7 +139,6 @@ class Counter {
       if (wanted[index] == nullptr) wanted[index] = &catalogues_.wanted(catalogues_.at(index).host);
       wanted[index]->add(std::string(passes_.back().download_name));
     }
-    catalogues_.read_ahead(requests_, catalogue_of_);
   }
 
   CountOutcome run() {
@@ -182,10 +165,9 @@ class Counter {
  private:
   // The passes of the requests before `limit` and, in a real run, the files
   // of their catalogues, catalogue by catalogue in the order of their first
-  // requests (the order they are read ahead in): each catalogue's passes in
-  // the requests' order, with its lines and index at hand, then its new
-  // content and backup begun in the batch and written out beside the next
-  // catalogue's passes. A catalogue that cannot be read, or whose files
+  // requests: each catalogue's passes in the requests' order, with its
+  // lines and index at hand, then its new content and backup written into
+  // the batch. A catalogue that cannot be read, or whose files
   // cannot be made, moves the limit before its first request; this
   // attempt's files leave the batch again and the attempt is made again
   // (`redo`).
@@ -242,12 +224,7 @@ class Counter {
         return attempt;
       }
     }
-    if (flg_dry_run) {
-      keep_in_memory(attempt);
-    } else if (!files.finish()) {
-      attempt.limit = files.limit();
-      attempt.redo = true;
-    }
+    if (flg_dry_run) keep_in_memory(attempt);
     return attempt;
   }
 
@@ -255,7 +232,7 @@ class Counter {
   // that share a backup's name (AREA7.BBS and AREA7.LST): the backup holds
   // the state before the latest pass over any of them.
   void name_files(Attempt& attempt) {
-    platform::TextMap<size_t> latest_by_backup;
+    std::unordered_map<std::string, size_t> latest_by_backup;
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
@@ -278,10 +255,8 @@ class Counter {
 
   // Makes the new file of each touched catalogue and its backup and its
   // replacement ready in the batch, one catalogue after another; nothing is
-  // replaced yet. Each file's content is written out beside the passes and
-  // the composing of the next ones; a write that failed is found once its
-  // task is done, and the earliest failure in the catalogues' order stands.
-  // A failure takes this attempt's files out of the batch again.
+  // replaced yet. A failure takes this attempt's files out of the batch
+  // again.
   class FileMaking {
    public:
     FileMaking(Counter& counter, Attempt& attempt) : counter_(counter), attempt_(attempt) {
@@ -298,13 +273,9 @@ class Counter {
         taken_.insert(counter.catalogues_.host_of(counter.catalogues_.at(touched.catalogue).path));
       }
     }
-    // Waits for the writes still going on.
-    ~FileMaking() { writing_.wait(); }
 
     // The files of touched[t], its passes made.
     bool make(size_t t) {
-      if (const Handed* file = failed_write(writing_.done()))
-        return fail(file->touched, *file->path);
       Touched& touched = attempt_.touched[t];
       ReplaceBatch& batch = counter_.batch_;
       const std::string& path = counter_.catalogues_.at(touched.catalogue).path;
@@ -331,31 +302,19 @@ class Counter {
         // common case of a nightly run) becomes a second name of it.
         const bool copied = rdl_backup_is_as_read(touched.state) &&
                             backup->become_copy_of(path, touched.state.image->text);
-        if (!copied) {
-          if (!rdl_write_backup(touched.state, writing_to(*backup)))
-            return fail(t, touched.backup_path);
-          handed_.push_back({t, backup, &touched.backup_path});
-          backup->write_held(writing_);
-        }
+        if (!copied && !(rdl_write_backup(touched.state, writing_to(*backup)) &&
+                         backup->write_held()))
+          return fail(t, touched.backup_path);
       }
-      if (!rdl_write_catalogue(touched.state, writing_to(*replacement))) return fail(t, path);
-      handed_.push_back({t, replacement, &path});
-      replacement->write_held(writing_);
-      return true;
-    }
-
-    // Once every catalogue's files are made: whether all were written.
-    bool finish() {
-      writing_.wait();
-      if (const Handed* file = failed_write(handed_.size()))
-        return fail(file->touched, *file->path);
+      if (!(rdl_write_catalogue(touched.state, writing_to(*replacement)) &&
+            replacement->write_held()))
+        return fail(t, path);
       return true;
     }
 
     // Takes the files made so far out of the batch, for a failure found
     // elsewhere.
     void abandon() {
-      writing_.wait();
       for (platform::FileReplacer* file : added_) counter_.batch_.drop(file);
       remove_new_files();
     }
@@ -364,38 +323,11 @@ class Counter {
     size_t limit() const { return limit_; }
 
    private:
-    struct Handed {
-      size_t touched;
-      platform::FileReplacer* file;
-      const std::string* path;
-    };
-
     bool fail(size_t t, const std::string& failed_path) {
-      int err = errno;
-      const std::string* failed = &failed_path;
-      writing_.wait();
-      for (const Handed& file : handed_) {
-        if (file.touched > t) break;
-        if (file.file->write_error() != 0) {
-          t = file.touched;
-          failed = file.path;
-          err = file.file->write_error();
-          break;
-        }
-      }
-      errno = err;
-      counter_.report(*failed, counter_.catalogues_.at(attempt_.touched[t].catalogue).path);
+      counter_.report(failed_path, counter_.catalogues_.at(attempt_.touched[t].catalogue).path);
       abandon();
       limit_ = attempt_.touched[t].first;
       return false;
-    }
-
-    const Handed* failed_write(size_t done) {
-      for (; checked_ < done; ++checked_) {
-        if (handed_[checked_].file->write_error() != 0) return &handed_[checked_];
-        handed_[checked_].file->give_back_block();
-      }
-      return nullptr;
     }
 
     // Deletes the new files made on their own (those that carry a new
@@ -409,11 +341,8 @@ class Counter {
     Counter& counter_;
     Attempt& attempt_;
     std::vector<platform::FileReplacer*> added_;
-    std::vector<Handed> handed_;
-    size_t checked_ = 0;       // the handed files whose write was looked at
-    platform::TextSet taken_;  // the host files of this batch
+    std::unordered_set<std::string> taken_;  // the host files of this batch
     size_t limit_ = 0;
-    platform::WorkInTurn writing_;
   };
 
   // What a dry run keeps instead of the files: what each catalogue would
@@ -453,11 +382,8 @@ class Counter {
 
 }  // namespace
 
-CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch,
-                                 CatalogueReadAhead* reads) {
-  if (reads != nullptr) return Counter(requests, batch, *reads).run();
-  CatalogueReadAhead own;
-  return Counter(requests, batch, own).run();
+CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch) {
+  return Counter(requests, batch).run();
 }
 
 void rdl_remove_new_files(const CountOutcome& outcome) {

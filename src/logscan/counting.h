@@ -10,7 +10,6 @@
 
 #include "logscan/download_record.h"
 
-class CatalogueReadAhead;
 class ReplaceBatch;
 class StatisticsFile;
 
@@ -43,10 +42,7 @@ struct CountOutcome {
 // and the failures (rdl_log_held). In a dry run nothing is written and
 // `batch` stays empty: the new contents are kept in memory
 // (uti_dry_run_keep) and the raised entries noted (rdl_dry_run_note).
-// `reads` (when given) holds the catalogues that the dispatch started
-// reading.
-CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch,
-                                 CatalogueReadAhead* reads = nullptr);
+CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch);
 void rdl_remove_new_files(const CountOutcome& outcome);
 
 // Logs held messages; a statistics entry appends `record`'s statistics line.

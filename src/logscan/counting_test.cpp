@@ -6,7 +6,7 @@
 
 #include "common/replace_batch.h"
 #include "e2e_util.h"
-#include "logscan/read_ahead.h"
+#include "logscan/catalogue_pass.h"
 #include "unit_test_env.h"
 
 namespace {
@@ -45,10 +45,9 @@ class CountingTest : public ::testing::Test {
     return e2e::exists(env_.path(std::string(area) + "/FILESFILES.NEW"));
   }
   // Counts and commits the batch as the log scan does.
-  CountOutcome count(const std::vector<CountRequest>& requests,
-                     CatalogueReadAhead* reads = nullptr) {
+  CountOutcome count(const std::vector<CountRequest>& requests) {
     ReplaceBatch batch;
-    CountOutcome outcome = rdl_count_downloads(requests, batch, reads);
+    CountOutcome outcome = rdl_count_downloads(requests, batch);
     std::string failed;
     EXPECT_TRUE(batch.commit(env_.path("JOURNAL"), &failed)) << failed;
     EXPECT_FALSE(e2e::exists(env_.path("JOURNAL")));
@@ -136,24 +135,6 @@ TEST_F(CountingTest, UnreadableCatalogueStopsAtItsFirstTransfer) {
                                       "- Error accessing File " + env_.path("B/FILES.BBS")}));
   EXPECT_EQ(catalogue("A"), crlf({"X.ZIP        [06] x"}));
   EXPECT_EQ(catalogue("C"), crlf({"Z.ZIP [1] z"}));
-}
-
-// The log scan has the dispatch start reading each catalogue as it finds
-// it: one read so is counted as one read in turn, one that cannot be read is
-// read again in turn (and so reported), one read but not counted is let go.
-TEST_F(CountingTest, CataloguesReadBeforeTheCountingCountAsIfReadInTurn) {
-  env_.write("D/FILES.BBS", crlf({"W.ZIP w"}));
-  std::remove(env_.path("C/FILES.BBS").c_str());
-  e2e::make_dirs(env_.path("C/FILES.BBS"));
-  CountOutcome outcome;
-  {
-    CatalogueReadAhead reads;
-    for (const char* area : {"A", "B", "C", "D"})
-      reads.read(env_.path(std::string(area) + "/FILES.BBS"));
-    outcome = count(requests(), &reads);
-  }
-  expect_stopped_before_c(outcome, env_.path("C/FILES.BBS"));
-  EXPECT_EQ(catalogue("D"), crlf({"W.ZIP w"}));
 }
 
 TEST_F(CountingTest, SingleTransferThroughTheCountingPass) {

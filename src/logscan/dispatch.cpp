@@ -43,14 +43,12 @@ bool accompanied_by_tic(const std::vector<LogTransfer>& transfers, size_t at) {
 // dispatch itself creates and removes nothing. One that cannot be examined
 // for another reason than its absence counts as there: reading it fails
 // then and stops the counting, instead of its transfers being passed over.
-bool catalogue_exists(platform::TextMap<bool>& known, const std::string& filesbbs,
-                      const std::function<void(const std::string&)>& found_catalogue) {
+bool catalogue_exists(std::unordered_map<std::string, bool>& known, const std::string& filesbbs) {
   auto it = known.find(filesbbs);
   if (it == known.end()) {
     const bool exists = platform::file_exists(filesbbs) ||
                         (platform::last_error() != ENOENT && platform::last_error() != ENOTDIR);
     it = known.emplace(filesbbs, exists).first;
-    if (exists && found_catalogue) found_catalogue(filesbbs);
   }
   return it->second;
 }
@@ -65,12 +63,10 @@ struct FoundArea {
 
 }  // namespace
 
-std::vector<DispatchedTransfer> rdl_dispatch_transfers(
-    std::vector<LogTransfer>& transfers,
-    const std::function<void(const std::string& filesbbs)>& found_catalogue) {
+std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>& transfers) {
   std::vector<DispatchedTransfer> decisions(transfers.size());
-  platform::TextMap<bool> known_catalogues;
-  platform::TextMap<FoundArea> found_by_folder;
+  std::unordered_map<std::string, bool> known_catalogues;
+  std::unordered_map<std::string, FoundArea> found_by_folder;
   // The pieces of each path, in room kept from transfer to transfer.
   std::string file_name, ext, folder;
   for (size_t at = 0; at < transfers.size(); ++at) {
@@ -145,7 +141,7 @@ std::vector<DispatchedTransfer> rdl_dispatch_transfers(
     }
     // A folder's kept answer keeps its catalogue's too.
     if (lookup->catalogue_there < 0)
-      lookup->catalogue_there = catalogue_exists(known_catalogues, filesbbs, found_catalogue);
+      lookup->catalogue_there = catalogue_exists(known_catalogues, filesbbs);
     if (lookup->catalogue_there == 0) {
       decision.passed_over = PassedOver::kNoCatalogue;
       decision.notes.push_back({':', uti_sprintf("Path %s not valid", areapath.c_str())});

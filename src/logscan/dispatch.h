@@ -1,7 +1,6 @@
 // The dispatch of the transfers of one log: which of them count, and where.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +38,4 @@ int rdl_is_ignored_extension(const std::string& ext);
 // the ignored extensions, IGNORE_TICDOWN, the area lookup and the catalogue's
 // existence. A transfer that counts gets its area, its catalogue and its
 // path in the area's download directory filled in.
-// `found_catalogue` (when given) hears of each catalogue that a transfer
-// counts into, once, as the dispatch finds it.
-std::vector<DispatchedTransfer> rdl_dispatch_transfers(
-    std::vector<LogTransfer>& transfers,
-    const std::function<void(const std::string& filesbbs)>& found_catalogue = nullptr);
+std::vector<DispatchedTransfer> rdl_dispatch_transfers(std::vector<LogTransfer>& transfers);

@@ -1,7 +1,6 @@
 #include "logscan/log_scan.h"
 
 #include <cerrno>
-#include <memory>
 
 #include "common/dry_run.h"
 #include "common/log.h"
@@ -16,30 +15,19 @@
 #include "logscan/dry_run.h"
 #include "logscan/log_parser.h"
 #include "logscan/logscan.h"
-#include "logscan/read_ahead.h"
 #include "logscan/snapshot.h"
 #include "platform/platform.h"
 
-namespace {
-
-// The reading of transfers behind rdl_collect_transfers() and
-// rdl_read_part_beside(); `beside` null: it logs, moves the progress on and
-// translates drives as it goes.
-int collect(platform::TextReader& stream, std::string& last_line,
-            std::vector<LogTransfer>& transfers, size_t limit, bool* more, PartReadBeside* beside) {
+int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
+                          std::vector<LogTransfer>& transfers, size_t limit, bool* more) {
   int found = 0;
   if (more != nullptr) *more = false;
   bool stamped_read = false;  // a time-stamped line read here, not in the search
   std::string previous;
   std::string_view read;
   bool had_line_end = false;
-  int64_t lines = 0;
   while (stream.read_line_view(&read, &had_line_end)) {
-    if (beside == nullptr) {
-      uti_progress(stream.position());
-    } else {
-      ++lines;
-    }
+    uti_progress(stream.position());
     // A line still being written has no line end yet; it is read, whole, in
     // a later run, because the snapshot stops before it.
     if (!had_line_end) break;
@@ -56,57 +44,25 @@ int collect(platform::TextReader& stream, std::string& last_line,
     switch (rdl_parse_transfer(line, transfer.record)) {
       case ParseResult::kNotTransfer:
         continue;
-      case ParseResult::kUnreadable: {
-        static const char* const kNote = "Transfer line could not be read, not counted: %s";
-        if (beside == nullptr) {
-          uti_log(':', kNote, line.c_str());
-        } else {
-          beside->notes.push_back({':', uti_sprintf(kNote, line.c_str())});
-        }
+      case ParseResult::kUnreadable:
+        uti_log(':', "Transfer line could not be read, not counted: %s", line.c_str());
         continue;
-      }
       case ParseResult::kParsed:
         break;
     }
-    if (beside == nullptr) {
-      tly_translate_drive(transfer.record.path);
-      if (tly_debug()) uti_log(':', "Download found : %s", transfer.record.path.c_str());
-    }
+    tly_translate_drive(transfer.record.path);
+    if (tly_debug()) uti_log(':', "Download found : %s", transfer.record.path.c_str());
     transfer.stamped_before = previous;
     transfer.has_stamped_before = previous_read_here;
     transfers.push_back(std::move(transfer));
-    if (beside == nullptr) uti_progress_found();
+    uti_progress_found();
     ++found;
     if (static_cast<size_t>(found) >= limit) {
       if (more != nullptr) *more = true;
       break;
     }
   }
-  if (beside != nullptr) {
-    beside->position = stream.position();
-    beside->lines = lines;
-    beside->found = found;
-  }
   return found;
-}
-
-}  // namespace
-
-int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers, size_t limit, bool* more) {
-  return collect(stream, last_line, transfers, limit, more, nullptr);
-}
-
-void rdl_read_part_beside(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers, size_t limit, PartReadBeside& part) {
-  part = PartReadBeside();
-  collect(stream, last_line, transfers, limit, &part.more, &part);
-}
-
-void rdl_finish_part_read_beside(std::vector<LogTransfer>& transfers, const PartReadBeside& part) {
-  for (const HeldMessage& note : part.notes) uti_log_to_file(TLY_LOGFILE_V, note.text, note.level);
-  uti_progress_advance(part.position, part.lines, part.found);
-  for (LogTransfer& transfer : transfers) tly_translate_drive(transfer.record.path);
 }
 
 namespace {
@@ -117,11 +73,7 @@ namespace {
 size_t count_transfers(std::vector<LogTransfer>& transfers,
                        std::vector<DispatchedTransfer>& decisions, ReplaceBatch& batch,
                        CountOutcome& outcome) {
-  // The catalogues are read beside the rest of the dispatch and the
-  // counting's setup, from the first transfer into each.
-  CatalogueReadAhead reads;
-  decisions = rdl_dispatch_transfers(
-      transfers, [&reads](const std::string& filesbbs) { reads.read(filesbbs); });
+  decisions = rdl_dispatch_transfers(transfers);
   // A transfer whose area could not be looked up ends what is counted now.
   size_t end = 0;
   while (end < transfers.size() && !decisions[end].failed) ++end;
@@ -134,7 +86,7 @@ size_t count_transfers(std::vector<LogTransfer>& transfers,
     requests.push_back({&transfers[at].record, decisions[at].ticed});
     position_of_request.push_back(at);
   }
-  outcome = rdl_count_downloads(requests, batch, &reads);
+  outcome = rdl_count_downloads(requests, batch);
   if (outcome.counted < requests.size()) return position_of_request[outcome.counted];
   if (end < transfers.size()) {
     // Its report comes after what was counted before it.
@@ -231,42 +183,18 @@ namespace {
 int count_log(const std::string& logfile, platform::TextReader& log, std::string& last_line,
               const std::string& snapshot, const std::string& journal) {
   // A log of any size: its transfers are counted part by part, each part
-  // with its own snapshot, so memory holds two parts at most (the one
-  // counted and the next one, read meanwhile).
+  // with its own snapshot, so memory holds one part at a time. The vector's
+  // room stays with the run instead of being given back for each part.
   bool more = true;
-  // Two vectors for all parts, swapped: their room stays with the run
-  // instead of being given back and taken again for each part.
-  std::vector<LogTransfer> transfers, next;
+  std::vector<LogTransfer> transfers;
   transfers.reserve(kTransfersAtOnce);
   int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
-  const bool read_beside = !tly_debug();
   for (;;) {
     uti_log('+', "Found %d possible download(s)", found);
     if (!more) break;
-    // The next part is read while this one is counted (but in a debug run,
-    // whose lines of the reading and of the counting come in turn); the
-    // reading holds back what it would log until the counting is done.
-    PartReadBeside part;
-    std::string next_last_line = last_line;
-    next.clear();
-    next.reserve(kTransfersAtOnce);
-    {
-      std::unique_ptr<platform::WorkBeside> reading;
-      if (read_beside) {
-        reading = std::make_unique<platform::WorkBeside>(
-            [&] { rdl_read_part_beside(log, next_last_line, next, kTransfersAtOnce, part); });
-      }
-      if (!count_part(transfers, last_line, snapshot, journal)) return 0;
-    }
-    if (read_beside) {
-      rdl_finish_part_read_beside(next, part);
-      found = part.found;
-      more = part.more;
-    } else {
-      found = rdl_collect_transfers(log, next_last_line, next, kTransfersAtOnce, &more);
-    }
-    transfers.swap(next);
-    last_line.swap(next_last_line);
+    if (!count_part(transfers, last_line, snapshot, journal)) return 0;
+    transfers.clear();
+    found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
   }
   if (!count_part(transfers, last_line, snapshot, journal)) return 0;
   // What was read before a read error is counted; the rest waits for the

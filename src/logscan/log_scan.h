@@ -22,22 +22,6 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
                           std::vector<LogTransfer>& transfers, size_t limit = SIZE_MAX,
                           bool* more = nullptr);
 
-// A part of a log read beside the counting of the part before it: what the
-// reading would have logged and how far it got are held here, and the
-// transfers' drives are not translated yet (rdl_finish_part_read_beside()
-// does all that afterwards, in order).
-struct PartReadBeside {
-  std::vector<HeldMessage> notes;
-  int64_t position = 0;  // in the log, after the part
-  int64_t lines = 0;
-  int found = 0;
-  bool more = false;
-};
-// rdl_collect_transfers() that touches nothing but its arguments.
-void rdl_read_part_beside(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers, size_t limit, PartReadBeside& part);
-void rdl_finish_part_read_beside(std::vector<LogTransfer>& transfers, const PartReadBeside& part);
-
 // The transfers counted and committed together: a log of any size is read
 // with memory for this many at a time.
 constexpr size_t kTransfersAtOnce = 50000;

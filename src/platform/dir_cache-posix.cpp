@@ -29,7 +29,7 @@ struct Listing {
   // as the scan could be missing; a miss then reads the directory again.
   bool settled = false;
   // Folded name -> the entries that carry it, in byte order.
-  TextMap<std::vector<std::string>> by_folded_name;
+  std::unordered_map<std::string, std::vector<std::string>> by_folded_name;
 };
 
 // A directory by its identity, so that every spelling of its path (relative,
@@ -51,10 +51,8 @@ struct DirectoryIdHash {
 
 using ListingCache = std::unordered_map<DirectoryId, Listing, DirectoryIdHash>;
 
-// Each thread that looks up paths keeps listings of its own (a thread
-// beside resolves the catalogues it reads), so none waits for another.
 ListingCache& listings() {
-  thread_local ListingCache cache;
+  static ListingCache cache;
   return cache;
 }
 
@@ -140,7 +138,7 @@ std::string parent_directory(const std::string& host_path) {
 
 namespace {
 
-thread_local int g_lookup_error = 0;
+int g_lookup_error = 0;
 
 bool failed_lookup() {
   if (errno != ENOENT && errno != ENOTDIR && errno != 0) g_lookup_error = errno;

@@ -307,22 +307,6 @@ class PosixDisk : public Disk {
 #endif
   }
 
-  std::function<void()> start_beside(const std::function<void()>& work) override {
-    std::shared_ptr<std::thread> thread;
-    try {
-      thread = std::make_shared<std::thread>(work);
-    } catch (const std::system_error&) {
-      return Disk::start_beside(work);  // no thread: the same work, at once
-    }
-    return [thread] {
-      if (thread->joinable()) thread->join();
-    };
-  }
-
-  bool works_beside() const override {
-    return true;
-  }
-
   void flush_each(const std::vector<int>& handles, std::vector<int>* errors) override {
     errors->assign(handles.size(), 0);
     std::vector<size_t> items;

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,16 +87,6 @@ class Disk {
     (void)length;
     (void)target;
   }
-  // Starts `work`, which reads through this disk, beside the caller and
-  // returns what waits for its end. This one runs it at once, so that the
-  // order of the operations stays fixed; a host with threads may run it on
-  // one of its own.
-  virtual std::function<void()> start_beside(const std::function<void()>& work) {
-    work();
-    return [] {};
-  }
-  // Whether start_beside() runs work on a thread of its own.
-  virtual bool works_beside() const { return false; }
 };
 
 // The disk in use.

@@ -278,18 +278,6 @@ bool FileReplacer::write_held() {
   return true;
 }
 
-void FileReplacer::write_held(WorkInTurn& writer) {
-  // The block stays with the buffer until give_back_block(): the blocks
-  // are pooled on the program's thread.
-  writer.add([this] {
-    if (out_.drain()) disk().start_writeback(out_.handle(), out_.length(), target_host_);
-  });
-}
-
-void FileReplacer::give_back_block() {
-  out_.release();
-}
-
 void FileReplacer::flush_side_by_side(const std::vector<FileReplacer*>& files) {
   std::vector<FileReplacer*> open;
   std::vector<int> handles;
@@ -327,27 +315,6 @@ void FileReplacer::abort() {
   }
   temp_host_.clear();
   errno = saved_errno;
-}
-
-MakingFlush::MakingFlush(const std::vector<FileReplacer*>& files) {
-  if (!disk().works_beside()) return;
-  std::vector<int> handles;
-  for (FileReplacer* file : files) {
-    if (!file->begun()) continue;
-    files_.push_back(file);
-    handles.push_back(file->out_.handle());
-  }
-  if (handles.empty()) return;
-  wait_ = disk().start_beside([this, handles] { disk().flush_each(handles, &errors_); });
-}
-
-void MakingFlush::finish() {
-  if (!wait_) return;
-  wait_();
-  wait_ = nullptr;
-  for (size_t at = 0; at < files_.size(); ++at) {
-    if (errors_[at] != 0) files_[at]->abort();
-  }
 }
 
 bool replace_file(const std::string& dos_path, std::string_view content) {

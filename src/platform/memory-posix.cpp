@@ -11,30 +11,6 @@
 
 namespace platform {
 
-void prepare_thread_heap() {
-#ifdef __GLIBC__
-  thread_local bool prepared = false;
-  if (prepared) return;
-  prepared = true;
-  // A block of this size is taken from the thread's heap (below the
-  // mapping threshold that keep_freed_memory() sets), marked for large
-  // pages and given back; the heap keeps it (below the trim threshold) and
-  // hands it out again, so what is taken from it later faults in 2 MB at a
-  // time.
-  constexpr size_t kRoom = 30 * 1024 * 1024;
-  constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
-  void* room = malloc(kRoom);
-  if (room == nullptr) return;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(room);
-  const uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (first + kRoom) & ~(kLargePage - 1);
-  const int saved_errno = errno;
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  errno = saved_errno;
-  free(room);
-#endif
-}
-
 void keep_freed_memory() {
 #ifdef __GLIBC__
   // Up to 32 MB stay with the program rather than go back to the system;
@@ -48,7 +24,22 @@ void keep_freed_memory() {
   // of the scan's time); the per-thread cache still keeps small blocks
   // cheap.
   mallopt(M_MXFAST, 0);
-  prepare_thread_heap();
+  // A block of this size is taken from the heap (below the mapping
+  // threshold set above), marked for large pages and given back; the heap
+  // keeps it (below the trim threshold) and hands it out again, so what is
+  // taken from it later faults in 2 MB at a time: a log scan fills tens of
+  // megabytes of fresh memory, and each 4 kB page would cost a fault.
+  constexpr size_t kRoom = 30 * 1024 * 1024;
+  constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
+  void* room = malloc(kRoom);
+  if (room == nullptr) return;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(room);
+  const uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (first + kRoom) & ~(kLargePage - 1);
+  const int saved_errno = errno;
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  errno = saved_errno;
+  free(room);
 #endif
 }
 

@@ -6,6 +6,5 @@ namespace platform {
 void keep_freed_memory() {}
 
 // The Windows heap is left as it is.
-void prepare_thread_heap() {}
 
 }  // namespace platform

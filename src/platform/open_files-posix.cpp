@@ -1,36 +1,11 @@
 // The number of files the program may hold open at once.
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/platform.h"
 
 namespace platform {
-namespace {
-
-// Descriptors a batch's held files may reach before the table must grow
-// again: two per catalogue of a few thousand areas.
-constexpr rlim_t kDescriptorsAhead = 4096;
-
-// The host's table of open files grows in steps as more are opened. A step
-// taken while other threads run waits until every processor has passed a
-// quiet point (Linux: a read-copy-update grace period, often several
-// milliseconds), and a batch opens its files while threads write them. Grown
-// now, while the program has one thread, it costs a copy of a few kilobytes.
-void grow_descriptor_table(rlim_t limit) {
-  if (limit == RLIM_INFINITY || limit > kDescriptorsAhead) limit = kDescriptorsAhead;
-  if (limit < 2) return;
-  const int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (source < 0) return;
-  const int highest = ::fcntl(source, F_DUPFD_CLOEXEC, static_cast<int>(limit - 1));
-  if (highest >= 0) ::close(highest);
-  ::close(source);
-}
-
-}  // namespace
-
 void allow_many_open_files() {
   const int saved_errno = errno;
   rlimit limit{};
@@ -44,7 +19,6 @@ void allow_many_open_files() {
       if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) break;
       limit.rlim_cur = current;
     }
-    grow_descriptor_table(limit.rlim_cur);
   }
   errno = saved_errno;
 }

@@ -104,8 +104,8 @@ struct ResolvedDirectory {
 // turn stale through another program renaming directories during a run.
 constexpr size_t kMaxResolved = 16384;
 
-TextMap<ResolvedDirectory>& resolved_directories() {
-  thread_local TextMap<ResolvedDirectory> cache;  // of each thread, as the listings
+std::unordered_map<std::string, ResolvedDirectory>& resolved_directories() {
+  static std::unordered_map<std::string, ResolvedDirectory> cache;
   return cache;
 }
 

@@ -62,35 +62,6 @@ bool file_identity_checked(const std::string& dos_path, std::string* identity);
 // number). On a POSIX host the device and inode; on Windows as file_identity.
 std::string directory_identity(const std::string& dos_dir);
 
-// The hash of a text key, eight bytes at a step. The standard library's own
-// hash of std::string makes a container of up to 20 keys compare the key
-// with each of them instead of hashing it, and its byte-wise hash is slow
-// for the long paths the log scan looks up several times for every transfer.
-struct TextHash {
-  size_t operator()(const std::string& text) const noexcept {
-    constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdULL;
-    uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
-    const char* at = text.data();
-    size_t left = text.size();
-    for (; left >= 8; at += 8, left -= 8) {
-      uint64_t word;
-      std::memcpy(&word, at, 8);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 32;
-    }
-    if (left > 0) {
-      uint64_t word = 0;
-      std::memcpy(&word, at, left);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 32;
-    }
-    return static_cast<size_t>(hash ^ (hash >> 29));
-  }
-};
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash>;
-using TextSet = std::unordered_set<std::string, TextHash>;
-
 // The pieces of a path by the rule of the runtime's `_splitpath`: drive is
 // the letter and colon when the colon is the second character; dir runs up to
 // and including the last `\` or `/`; ext is the rest from its last dot; fname
@@ -117,69 +88,15 @@ std::string error_text(int err);
 std::string _strerror(const std::string& prefix);
 std::string format_strerror(const std::string& prefix, const std::string& text, Flavour flavour);
 
-// ---------------------------------------------------------------- work beside
-
-// Work done beside the caller until wait() or the end of the object's life:
-// `work` reads through the disk and touches nothing the caller uses meanwhile.
-// The host's own disk of a POSIX host runs it on a thread of its own; other
-// disks (Windows, the test disks) run it at once, in the constructor, so
-// that the order of their operations stays fixed.
-class WorkBeside {
- public:
-  // How much memory the work fills: a log part's worth (its thread's heap
-  // is prepared for large pages, see prepare_thread_heap) or little (the
-  // first large page would cost more than all the work's small pages).
-  enum class Memory { kMuch, kLittle };
-  explicit WorkBeside(const std::function<void()>& work, Memory memory = Memory::kMuch);
-  ~WorkBeside() { wait(); }
-  WorkBeside(const WorkBeside&) = delete;
-  WorkBeside& operator=(const WorkBeside&) = delete;
-  void wait();
-  // Whether work runs on a thread of its own here, not at once.
-  static bool runs_beside();
-
- private:
-  std::function<void()> wait_;
-};
-
-// Tasks done one after another, in the order given, on one thread beside
-// the caller: the catalogues' reading ahead and their new contents' writing
-// out while the caller works on the next. Every task touches only what was
-// handed to it. Where WorkBeside runs work at once (Windows, the test
-// disks), add() does the task at once, so the order of the disk's
-// operations stays fixed.
-class WorkInTurn {
- public:
-  WorkInTurn();
-  ~WorkInTurn();  // waits for every task
-  WorkInTurn(const WorkInTurn&) = delete;
-  WorkInTurn& operator=(const WorkInTurn&) = delete;
-  void add(std::function<void()> task);
-  // The number of tasks done; they end in the order they were added.
-  size_t done() const;
-  // Waits until the first `count` tasks are done.
-  void wait_for(size_t count);
-  void wait() { wait_for(added_); }
-
- private:
-  struct Thread;
-  std::unique_ptr<Thread> thread_;  // none: every task runs at once
-  size_t added_ = 0;
-};
-
 // ---------------------------------------------------------------- memory
 
 // Asks the allocator to keep what the program frees for its next use: a log
 // scan frees and allocates again a part's worth of transfers, and memory
 // given back to the system is cleared anew, page by page, when it returns.
-// The calling thread's heap is prepared as by prepare_thread_heap().
+// The heap is also backed by large pages where the host offers them
+// (Linux's transparent huge pages): a log scan fills tens of megabytes of
+// fresh memory, and each 4 kB page of it costs a fault of its own.
 void keep_freed_memory();
-// Has the calling thread's heap backed by large pages where the host offers
-// them (Linux's transparent huge pages): a log scan fills tens of megabytes
-// of fresh memory, and each 4 kB page of it costs a fault of its own. Once
-// per thread; threads that fill much memory (WorkBeside, WorkInTurn) call
-// it first.
-void prepare_thread_heap();
 
 // Raises the number of files the program may hold open to what the host
 // allows: a batch holds every catalogue's new content and backup open until
@@ -217,11 +134,6 @@ struct FileStatus {
 // false (and the error number set) when the file cannot be examined.
 bool file_stat(const std::string& dos_path, FileStatus* status);
 bool file_exists(const std::string& dos_path);
-// The whole content of the host file `host_path`, read straight through
-// the disk (no folder listing or cache is looked at, so it may be called
-// from a WorkInTurn task); false (error number set, EISDIR for a folder)
-// when it cannot be read whole.
-bool read_host_file(const std::string& host_path, std::string* text);
 // Deletes a file; false (error number set) on failure.
 bool file_unlink(const std::string& dos_path);
 // Renames within the host; false (error number set) on failure.
@@ -245,10 +157,6 @@ class TextReader {
   // renaming or deleting it), which is what the shared open of a log needs.
   bool open(const std::string& dos_path);
   bool open_shared(const std::string& dos_path) { return open(dos_path); }
-  // Opens the host file `host_path` as it is named, without the folder
-  // listings or their cache, so that a thread beside the program's may call
-  // it (see read_host_file).
-  bool open_host(const std::string& host_path);
   bool is_open() const { return handle_ >= 0; }
   // The next line without its line end; false at the end of the file.
   // `had_line_end` tells whether a line end closed the line.
@@ -417,8 +325,6 @@ class TextWriter {
 // The temporary files are named `.tly-new-` and six letters or digits. The
 // first begin() into a folder in a run removes those that a stopped run left
 // there, but those a journal still needs (keep_temporary()).
-class MakingFlush;
-
 class FileReplacer {
  public:
   FileReplacer() = default;
@@ -477,14 +383,6 @@ class FileReplacer {
   // before prepare() flushes each in turn; false (error number set) once a
   // write failed, which prepare() then reports too.
   bool write_held();
-  // write_held() handed to `writer`, done there while the caller goes on
-  // with other files: the replacer must be left alone until that task is
-  // done. Its outcome is then write_error() (0 or the error number), which
-  // prepare() reports too, and give_back_block() lets the next writer have
-  // its block.
-  void write_held(WorkInTurn& writer);
-  int write_error() const { return out_.error(); }
-  void give_back_block();
   // Flushes the temporary files of `files` side by side (see
   // Disk::flush_each), before their prepare(), which then reports a failure.
   static void flush_side_by_side(const std::vector<FileReplacer*>& files);
@@ -508,29 +406,8 @@ class FileReplacer {
   bool linked_ = false;        // become_copy_of() made the temporary file
   int64_t linked_length_ = 0;  // of the content it took
   int flush_error_ = -1;       // of flush_side_by_side(): -1 not flushed yet, 0 done
-  friend class MakingFlush;
   Checksum checksum_;
   std::string target_host_, temp_host_;
-};
-
-// The making of files just begun (FileReplacer::begin), flushed beside the
-// caller while it works on: a new file's folder entry and inode then reach
-// the disk before its content is written, and the flush of commit() carries
-// only the content. Where no work runs beside the caller (Windows, the test
-// disks) nothing is done. finish() waits for the flush; a file whose flush
-// failed is given up (abort()), to be begun again. The files outlive this.
-class MakingFlush {
- public:
-  explicit MakingFlush(const std::vector<FileReplacer*>& files);
-  ~MakingFlush() { finish(); }
-  MakingFlush(const MakingFlush&) = delete;
-  MakingFlush& operator=(const MakingFlush&) = delete;
-  void finish();
-
- private:
-  std::vector<FileReplacer*> files_;
-  std::vector<int> errors_;
-  std::function<void()> wait_;
 };
 
 // Writes `content` as the whole new content of a file through FileReplacer.

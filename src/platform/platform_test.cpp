@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -268,24 +267,6 @@ TEST_F(PlatformTextFileTest, ReadsLongLinesWholeAcrossBlocks) {
   ASSERT_TRUE(reader.rewind());
   ASSERT_TRUE(reader.read_line(line));
   EXPECT_EQ("a", line);
-}
-
-TEST_F(PlatformTextFileTest, HostFileIsReadWholeWhateverItsSize) {
-  for (size_t size :
-       {size_t{0}, size_t{10}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{300001}}) {
-    std::string bytes(size, 'x');
-    for (size_t at = 0; at < size; at += 7) bytes[at] = static_cast<char>('a' + at % 26);
-    e2e::write_file(at("whole.txt"), bytes);
-    std::string text = "left over";
-    ASSERT_TRUE(platform::read_host_file(at("whole.txt"), &text)) << size;
-    EXPECT_EQ(bytes, text) << size;
-  }
-  std::string text;
-  EXPECT_FALSE(platform::read_host_file(at("missing.txt"), &text));
-  EXPECT_EQ(ENOENT, platform::last_error());
-  fs::create_directory(at("folder"));
-  EXPECT_FALSE(platform::read_host_file(at("folder"), &text));
-  EXPECT_EQ(EISDIR, platform::last_error());
 }
 
 TEST_F(PlatformTextFileTest, OpenFailureLeavesTheErrorNumber) {
@@ -576,56 +557,13 @@ TEST_F(FileReplacerTest, CommittedSideBySideEachStaysOrGoesOnItsOwn) {
             entries_of(dir_.path()));
 }
 
-// The host's disk, working beside the caller, whose flush number
-// `failing` (from 1) fails with EIO; it counts the flushes.
-class FlushWatch : public testdisk::BrokenFile {
- public:
-  explicit FlushWatch(int failing) : BrokenFile(std::string(), 0, 0), failing_(failing) {}
-  int flushes() const { return flushes_; }
-  bool flush(int handle) override {
-    if (++flushes_ != failing_) return BrokenFile::flush(handle);
-    errno = EIO;
-    return false;
-  }
-  bool works_beside() const override { return true; }
-
- private:
-  int failing_;
-  std::atomic<int> flushes_{0};
-};
-
-// Files just made, their making flushed beside: one whose flush failed is
-// given up (its file gone) and begun again; the content of both is still
-// flushed when they are committed.
-TEST_F(FileReplacerTest, MakingFlushedBesideThenTheContentAtCommit) {
-  FlushWatch disk(1);
-  platform::FileReplacer first, second;
-  ASSERT_TRUE(first.begin("FIRST.MEC"));
-  ASSERT_TRUE(second.begin("SECOND.MEC"));
-  platform::MakingFlush({&first, &second}).finish();
-  EXPECT_EQ(2, disk.flushes());
-  EXPECT_FALSE(first.begun());
-  EXPECT_TRUE(second.begun());
-  EXPECT_EQ(1u, entries_of(dir_.path()).size());
-
-  ASSERT_TRUE(first.begin("FIRST.MEC"));
-  ASSERT_TRUE(first.write_line("first"));
-  ASSERT_TRUE(second.write_line("second"));
-  ASSERT_TRUE(first.commit());
-  ASSERT_TRUE(second.commit());
-  EXPECT_EQ(4, disk.flushes());
-  EXPECT_EQ("first\r\n", e2e::read_file(at("FIRST.MEC")));
-  EXPECT_EQ("second\r\n", e2e::read_file(at("SECOND.MEC")));
-  EXPECT_EQ((std::vector<std::string>{"FIRST.MEC", "SECOND.MEC"}), entries_of(dir_.path()));
-}
-
 TEST_F(FileReplacerTest, MissingDirectoryFails) {
   EXPECT_FALSE(platform::replace_file("NO\\SUCH\\FILES.BBS", "x"));
   EXPECT_EQ(ENOENT, platform::last_error());
 }
 
-// The limit of open files is raised, never lowered, and the descriptor
-// table grown ahead for a batch leaves no descriptor of its own open.
+// The limit of open files is raised, never lowered, and leaves no
+// descriptor of its own open.
 TEST(PlatformOpenFiles, RaisesTheLimitAndLeavesNoDescriptorOpen) {
   auto open_descriptors = [] {
     std::vector<int> open_now;
@@ -645,31 +583,6 @@ TEST(PlatformOpenFiles, RaisesTheLimitAndLeavesNoDescriptorOpen) {
 }
 
 // ---------------------------------------------------------------- errors, clock
-
-// The host's own disk does the tasks on a thread of their own: in the order
-// given, each done once, and done() and wait_for() tell how far it got.
-TEST(PlatformWorkInTurn, DoesEveryTaskInTheOrderGiven) {
-  std::vector<int> order;  // touched by the tasks only, until wait()
-  {
-    platform::WorkInTurn work;
-    for (int task = 0; task < 200; ++task) {
-      work.add([&order, task] {
-        if (task % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        order.push_back(task);
-      });
-    }
-    work.wait_for(100);
-    EXPECT_GE(work.done(), 100u);
-    work.wait();
-    EXPECT_EQ(200u, work.done());
-    std::vector<int> expected(200);
-    for (int task = 0; task < 200; ++task) expected[task] = task;
-    EXPECT_EQ(expected, order);
-    work.add([&order] { order.push_back(-1); });
-  }  // the end of its life waits for the last task
-  EXPECT_EQ(201u, order.size());
-  EXPECT_EQ(-1, order.back());
-}
 
 TEST(PlatformErrorText, FollowsTheFlavour) {
   using platform::Flavour;

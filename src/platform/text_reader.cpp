@@ -17,10 +17,9 @@ constexpr char kEndOfFileMark = 26;
 constexpr size_t kBlockSize = 64 * 1024;
 
 // A block handed from one reader to the next: a run reads thousands of
-// files, and a new block would be cleared each time. One per thread, as a
-// thread beside reads files of its own.
+// files, and a new block would be cleared each time.
 std::vector<char>& spare_block() {
-  thread_local std::vector<char> block;
+  static std::vector<char> block;
   return block;
 }
 
@@ -34,12 +33,7 @@ bool TextReader::open(const std::string& dos_path) {
   close();
   std::string path;
   if (!host::resolve(dos_path, &path)) return false;
-  return open_host(path);
-}
-
-bool TextReader::open_host(const std::string& host_path) {
-  close();
-  const int handle = disk().open(host_path, Disk::Open::kRead);
+  const int handle = disk().open(path, Disk::Open::kRead);
   if (handle < 0) return false;
   handle_ = handle;
   if (buffer_.empty()) buffer_.swap(spare_block());

@@ -15,13 +15,6 @@ int64_t last_position(const std::vector<dl_entry>& table) {
   return std::min<int64_t>(tly_top_ten(), room);
 }
 
-// Whether `entry` takes a place above `other`: more downloads, or as many
-// and read before it.
-bool ranks_above(const dl_entry& entry, const dl_entry& other) {
-  if (entry.count != other.count) return entry.count > other.count;
-  return entry.read_order < other.read_order;
-}
-
 }  // namespace
 
 const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k) {
@@ -56,30 +49,23 @@ int64_t tly_table_bar(const std::vector<dl_entry>& table) {
   return last >= 1 ? table[static_cast<size_t>(last)].count : INT64_MAX;
 }
 
-void check_for_top(const std::string& name, int32_t count, const std::string& description,
-                   std::vector<dl_entry>& table, const std::string& area, int64_t read_order) {
-  // Below the bar nothing is taken; at the bar, a file read earlier is.
-  if (count < tly_table_bar(table)) return;
-  dl_entry entry;
-  entry.name = name;
-  uti_strupr(entry.name);
-  entry.count = count;
-  entry.desc = tly_prepare_description(description, entry.bracket_count);
-  entry.description = tly_cut_description(description);
-  entry.area = area;
-  entry.read_order = read_order;
-  take_for_top(std::move(entry), table);
-}
-
-void take_for_top(dl_entry&& entry, std::vector<dl_entry>& table) {
-  // A file counted 0 or less is never listed (empty positions count 0).
-  if (entry.count <= 0) return;
+void check_for_top(std::string_view name, int32_t count, std::string_view description,
+                   std::vector<dl_entry>& table, const std::string& area) {
+  // A tie with the last position is not taken: that file was read first.
+  // Empty positions count 0, so a file counted 0 or less is never listed.
+  if (count <= tly_table_bar(table)) return;
   const int64_t last = last_position(table);
-  if (last < 1 || !ranks_above(entry, table[static_cast<size_t>(last)])) return;
   int64_t p = 1;
-  while (!ranks_above(entry, table[static_cast<size_t>(p)])) ++p;
+  while (table[static_cast<size_t>(p)].count >= count) ++p;
 
   auto first = table.begin() + p;
   std::move_backward(first, table.begin() + last, table.begin() + last + 1);
-  table[static_cast<size_t>(p)] = std::move(entry);
+  dl_entry& entry = table[static_cast<size_t>(p)];
+  entry.name.assign(name);
+  uti_strupr(entry.name);
+  entry.count = count;
+  const std::string text(description);
+  entry.desc = tly_prepare_description(text, entry.bracket_count);
+  entry.description = tly_cut_description(text);
+  entry.area = area;
 }

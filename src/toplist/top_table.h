@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config.h"
@@ -13,17 +14,11 @@
 int64_t tly_table_bar(const std::vector<dl_entry>& table);
 
 // Offers one file of the area `area` to one table; taken only when it beats
-// a listed count. `read_order` tells where the file was read (see dl_entry);
-// files offered in their order may leave it 0.
-void check_for_top(const std::string& name, int32_t count, const std::string& description,
-                   std::vector<dl_entry>& table, const std::string& area = std::string(),
-                   int64_t read_order = 0);
-
-// Offers a position prepared by check_for_top for another table to `table`.
-// Its place is decided by its count, then by its read order, so a table
-// offered the positions of another ends as if it had been offered every
-// file the other was offered, in the order they were read.
-void take_for_top(dl_entry&& entry, std::vector<dl_entry>& table);
+// the count at the table's last position. Files are offered in the order
+// they are read, so of equal counts the one read first keeps the higher
+// place.
+void check_for_top(std::string_view name, int32_t count, std::string_view description,
+                   std::vector<dl_entry>& table, const std::string& area = std::string());
 
 // Position k of a table; positions never filled read as an empty record.
 const dl_entry& tly_table_position(const std::vector<dl_entry>& table, int64_t k);

@@ -41,54 +41,6 @@ TEST_F(TopTableTest, OrderTiesAndDropOut) {
   for (size_t k = 5; k < table.size(); ++k) EXPECT_EQ(table[k].count, 0) << k;
 }
 
-// Files offered to two tables, the first part to one and the rest to the
-// other, whose positions are then taken over in order: the same table as
-// all offered to one, ties across the cut included, wherever the cut lies.
-TEST_F(TopTableTest, TakingAnotherTablesPositionsEqualsOfferingItsFiles) {
-  const int32_t counts[] = {5, 3, 5, 0, 7, 3, 5, 9, 5, 7, 1, 3};
-  const size_t n = sizeof counts / sizeof counts[0];
-  for (size_t cut = 0; cut <= n; ++cut) {
-    table.assign(4 + 5, dl_entry{});
-    for (size_t k = 0; k < n; ++k) offer("f" + std::to_string(k), counts[k]);
-    const std::string all_in_one = names();
-
-    std::vector<dl_entry> second(4 + 5);
-    table.assign(4 + 5, dl_entry{});
-    for (size_t k = 0; k < n; ++k) {
-      if (k < cut) {
-        offer("f" + std::to_string(k), counts[k]);
-      } else {
-        check_for_top("f" + std::to_string(k), counts[k], "", second);
-      }
-    }
-    for (dl_entry& entry : second) take_for_top(std::move(entry), table);
-    EXPECT_EQ(names(), all_in_one) << "cut before file " << cut;
-  }
-}
-
-// Files shared out between two tables in every way, each table offered its
-// share in order, then one table taking the other's positions: the same
-// table as all offered to one in order, ties decided by where each file was
-// read.
-TEST_F(TopTableTest, FilesSharedOutInAnyWayEndAsIfReadInOrder) {
-  const int32_t counts[] = {5, 3, 5, 0, 7, 3, 5, 9, 5, 7, 1, 3};
-  const size_t n = sizeof counts / sizeof counts[0];
-  table.assign(4 + 5, dl_entry{});
-  for (size_t k = 0; k < n; ++k)
-    check_for_top("f" + std::to_string(k), counts[k], "", table, "", k);
-  const std::string in_order = names();
-  for (unsigned share = 0; share < (1u << n); ++share) {
-    std::vector<dl_entry> second(4 + 5);
-    table.assign(4 + 5, dl_entry{});
-    for (size_t k = 0; k < n; ++k) {
-      std::vector<dl_entry>& to = (share >> k & 1u) != 0 ? second : table;
-      check_for_top("f" + std::to_string(k), counts[k], "", to, "", static_cast<int64_t>(k));
-    }
-    for (dl_entry& entry : second) take_for_top(std::move(entry), table);
-    ASSERT_EQ(names(), in_order) << "share " << share;
-  }
-}
-
 TEST_F(TopTableTest, PositionsOutsideTheTableReadEmpty) {
   offer("a.zip", 5);
   EXPECT_EQ(tly_table_position(table, 1).name, "A.ZIP");

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "areas/area_list.h"
 
@@ -17,12 +16,9 @@ int tly_generate_bestdown();
 
 // Walks the area list, offering every file entry to the tables; raises `files`
 // for each entry read and returns the number of areas. `complete` (when
-// given) turns false when a catalogue could not be read whole. `meanwhile`
-// (when given) is done on the program's thread once the reading has begun.
-int read_fileareas(int32_t& files, bool* complete = nullptr,
-                   const std::function<void()>& meanwhile = nullptr);
+// given) turns false when a catalogue could not be read whole.
+int read_fileareas(int32_t& files, bool* complete = nullptr);
 
-// Reads one area's catalogue; `excluded` keeps its files out of dl_rec,
-// `area_order` is the area's place in the list (it decides ties).
+// Reads one area's catalogue; `excluded` keeps its files out of dl_rec.
 // false (reported) when the catalogue is there but cannot be read whole.
-bool read_files(const area_rec& area, int32_t& files, int excluded, int64_t area_order);
+bool read_files(const area_rec& area, int32_t& files, int excluded);
