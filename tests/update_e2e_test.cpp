@@ -119,7 +119,7 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
   bbs.add_area("Crlf", "files/crlf", "A.ZIP [7] one\r\nB.ZIP two\r\n\x1A");
   bbs.add_area("Empty", "files/empty", "");
   // Every line with CR LF, as a rewrite leaves it: the backup is the old
-  // catalogue's own file where the host can give it a second name (no
+  // catalogue's own file where the host can give it a hard link (no
   // copy written, nothing freed by the rewrite).
   const std::string standard = "A.ZIP        [07] one\r\n-- comment\r\n\r\nB.ZIP two\r\n";
   bbs.add_area("Standard", "files/standard", standard);

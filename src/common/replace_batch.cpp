@@ -20,7 +20,7 @@ struct Move {
   int64_t length = 0;
   uint64_t checksum = 0;
   bool fnv1a = false;  // the checksum is the FNV-1a of older journals
-  // The temporary file is a second name of a catalogue (a backup that is
+  // The temporary file is a hard link of a catalogue (a backup that is
   // the catalogue as it stood), which another program may have changed in
   // place since: then it is moved as it is.
   bool copy = false;
@@ -131,7 +131,7 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
     }
     if (move.fnv1a) checksum = fnv1a_sum;
     if (length != move.length || checksum != move.checksum) {
-      // A copy that is a second name of a catalogue changed in place since
+      // A copy that is a hard link of a catalogue changed in place since
       // holds that catalogue still: it goes in as the backup it is.
       if (move.copy) continue;
       // A temporary file of a fixed name (a catalogue's new file) that was

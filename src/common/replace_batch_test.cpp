@@ -40,7 +40,7 @@ class ReplaceBatchTest : public ::testing::Test {
   struct JournalMove {
     std::string temp, target;
     const char* content;
-    bool copy = false;  // a second name of a catalogue (a backup)
+    bool copy = false;  // a hard link of a catalogue (a backup)
   };
   // With `fnv1a` the checksums are those of older runs.
   std::string journal_of(const std::vector<JournalMove>& moves, bool fnv1a = false) {
@@ -154,7 +154,7 @@ TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
     }
 }
 
-// A backup made a second name of its catalogue shares the catalogue's
+// A backup made a hard link of its catalogue shares the catalogue's
 // content until the catalogue is replaced: a program that appended to the
 // catalogue in place before the stop changed the backup's temporary file
 // too. It goes in as it is; the catalogue and the snapshot are checked as

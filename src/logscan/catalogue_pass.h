@@ -152,5 +152,5 @@ bool rdl_write_catalogue(const CatalogueState& state, const TextSink& write);
 bool rdl_write_backup(const CatalogueState& state, const TextSink& write);
 // Whether the backup's text is the catalogue's file as it was read (its
 // image as_read, and no pass but the latest changed a line): the backup may
-// then be a second name of that file.
+// then be a hard link of that file.
 bool rdl_backup_is_as_read(const CatalogueState& state);

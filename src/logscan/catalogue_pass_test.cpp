@@ -136,7 +136,7 @@ TEST(CataloguePass, CatalogueTakesTheLinesOfTheLineReaderWhateverItsLineEnds) {
 }
 
 // The backup is the catalogue as read, byte for byte, while no pass but
-// the latest changed a line: then it may be a second name of the file.
+// the latest changed a line: then it may be a hard link of the file.
 TEST(CataloguePass, BackupIsTheCatalogueAsReadUntilASecondPassChangesALine) {
   UnitTestEnv env;
   const std::string bytes = crlf(kCatalogue);

@@ -299,7 +299,7 @@ class Counter {
         if (backup == nullptr) return fail(t, touched.backup_path);
         added_.push_back(backup);
         // A backup that is the catalogue as read (one pass into it, the
-        // common case of a nightly run) becomes a second name of it.
+        // common case of a nightly run) becomes a hard link of it.
         const bool copied = rdl_backup_is_as_read(touched.state) &&
                             backup->become_copy_of(path, touched.state.image->text);
         if (!copied && !(rdl_write_backup(touched.state, writing_to(*backup)) &&

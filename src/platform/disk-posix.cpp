@@ -177,8 +177,8 @@ std::vector<size_t> flush_file_systems(const std::vector<size_t>& items,
 }
 
 #ifdef __linux__
-// The flushes of the disk's own cache asked for beside the program while a
-// batch is written out (see Disk::start_writeback): one after every
+// The flushes of the disk's own cache asked for on a background thread
+// while a batch is written out (see Disk::start_writeback): one after every
 // kBytesBetween bytes started, one at a time. The flush of a file that the
 // batch leaves as it is (the one a new file is to replace) writes nothing
 // of its own and ends with the disk's cache flush, which takes along

@@ -50,7 +50,7 @@ class Disk {
   // Renames within one file system; an existing `to` is replaced.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool unlink(const std::string& path) = 0;
-  // Makes `to` (which must not exist) a second name of the file `from`, in
+  // Makes `to` (which must not exist) a hard link to the file `from`, in
   // the same file system: both then name one content. False (error number
   // set) where the host or the file system has no such names; this one has
   // none (ENOTSUP).
@@ -78,7 +78,7 @@ class Disk {
   // file holds `length` bytes and is to replace the file at `target` (on
   // the same file system; it may not exist). Once a few megabytes were
   // started so, the host may also have the disk keep what it was sent so
-  // far, beside the caller: a disk with a cache of its own (a drive's, a
+  // far, on a background thread: a disk with a cache of its own (a drive's, a
   // virtual machine's host) then has that much less left for the batch's
   // flush. Only a hint: nothing is durable by it, and a host without such
   // calls does nothing.

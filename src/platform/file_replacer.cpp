@@ -177,7 +177,7 @@ bool FileReplacer::become_copy_of(const std::string& source_dos_path, std::strin
     errno = EINVAL;  // the file would replace itself
     return false;
   }
-  // The second name is made under a name of its own and then moved over
+  // The hard link is made under a name of its own and then moved over
   // the empty temporary file, so that the temporary file keeps its name
   // (a batch knows it by it) and is there at every moment.
   const std::string dir = host::parent_directory(temp_host_);

@@ -435,7 +435,7 @@ TEST_F(FileReplacerTest, ThroughTheNamedNewFileBesideTheTarget) {
   EXPECT_EQ("newer\r\n", e2e::read_file(at("area/files.bbs")));
 }
 
-// A backup that is the catalogue as it stands becomes a second name of the
+// A backup that is the catalogue as it stands becomes a hard link of the
 // catalogue's file instead of a copy: the catalogue's replacement then
 // leaves the old file to the backup. A file that no longer holds as much as
 // was read, or the file itself as the target, is refused, and the content
