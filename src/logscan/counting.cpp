@@ -12,7 +12,13 @@
 #include "logscan/download_stats.h"
 #include "logscan/dry_run.h"
 #include "logscan/read_ahead.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_map.h"
+#include "platform/text_writer.h"
+#include "platform/work_beside.h"
 
 namespace {
 

@@ -18,7 +18,11 @@
 #include "logscan/logscan.h"
 #include "logscan/read_ahead.h"
 #include "logscan/snapshot.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/files.h"
+#include "platform/text_reader.h"
+#include "platform/work_beside.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "logscan/read_ahead.h"
 
 #include "common/dry_run.h"
+#include "platform/paths.h"
 
 const std::string& CatalogueReadAhead::host_of(const std::string& path) {
   auto it = host_paths_.find(path);

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "logscan/catalogue_pass.h"
-#include "platform/platform.h"
+#include "platform/text_map.h"
+#include "platform/work_beside.h"
 
 class CatalogueReadAhead {
  public:

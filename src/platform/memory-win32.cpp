@@ -1,4 +1,5 @@
-#include "platform/platform.h"
+#include "platform/startup.h"
+#include "platform/work_beside.h"
 
 namespace platform {
 

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
-#include "platform/platform.h"
+#include "platform/startup.h"
 
 namespace platform {
 namespace {

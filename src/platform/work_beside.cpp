@@ -1,5 +1,6 @@
+#include "platform/work_beside.h"
+
 #include "platform/disk.h"
-#include "platform/platform.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/disk.h"
-#include "platform/platform.h"
+#include "platform/work_beside.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // Tasks done in turn: on Windows at once, as all work beside the program
 // (the disk there does nothing beside the caller).
-#include "platform/platform.h"
+#include "platform/work_beside.h"
 
 namespace platform {
 
