@@ -8,7 +8,7 @@
 
 #include "areas/area_list.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/flavour.h"
 
 // The fuzz targets behave as the OS/2 program, which also reads the 3.xx
 // area file.

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "fuzz_env.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "tokens/tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -32,6 +32,7 @@
 #include "e2e_util.h"
 #include "generated_bbs.h"
 #include "platform/disk.h"
+#include "platform/file_replacer.h"
 #include "platform/host_fs.h"
 #include "run/run.h"
 #include "test_disks.h"

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
+
 namespace testdisk {
 
 namespace fs = std::filesystem;

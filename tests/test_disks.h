@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/files.h"
 
 namespace testdisk {
 

@@ -9,7 +9,7 @@
 #include "areas/area_list.h"
 #include "config/config.h"
 #include "e2e_util.h"
-#include "platform/platform.h"
+#include "platform/file_replacer.h"
 
 class UnitTestEnv {
  public:

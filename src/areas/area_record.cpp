@@ -8,7 +8,8 @@
 #include "common/text.h"
 #include "config/config.h"
 #include "config/lookups.h"
-#include "platform/platform.h"
+#include "platform/binary_file.h"
+#include "platform/errors.h"
 
 std::string area_field_text(const std::string& bytes, size_t begin, size_t end) {
   end = std::min(end, bytes.size());

@@ -33,7 +33,7 @@
 #include "areas/area_record.h"
 #include "common/log.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
 
 namespace {
 

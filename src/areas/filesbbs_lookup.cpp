@@ -13,7 +13,9 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include <unordered_map>
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include "areas/area_record.h"
 #include "common/log.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/binary_file.h"
+#include "platform/errors.h"
 
 namespace {
 

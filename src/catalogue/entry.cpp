@@ -8,7 +8,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "common/dry_run.h"
 
 #include <unordered_map>
+#include <utility>
+
+#include "platform/paths.h"
 
 int flg_dry_run = 0;
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/text_reader.h"
 
 // Set by -n.
 extern int flg_dry_run;

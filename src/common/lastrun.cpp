@@ -3,7 +3,11 @@
 #include <cerrno>
 
 #include "common/log.h"
-#include "platform/platform.h"
+#include "platform/binary_file.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/text_reader.h"
 
 namespace {
 

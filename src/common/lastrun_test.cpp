@@ -4,7 +4,7 @@
 
 #include "config/config.h"
 #include "e2e_util.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 #include "common/log.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 #include "common/dry_run.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/text_writer.h"
 
 std::string GS_MELD;
 std::string TLY_LOGFILE_V;

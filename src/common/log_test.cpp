@@ -6,7 +6,9 @@
 
 #include "config/config.h"
 #include "e2e_util.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/flavour.h"
 
 namespace {
 

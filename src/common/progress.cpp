@@ -1,7 +1,11 @@
 #include "common/progress.h"
 
+#include <utility>
+
 #include "common/log.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace {
 

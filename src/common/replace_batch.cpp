@@ -7,7 +7,11 @@
 #include "common/dry_run.h"
 #include "common/log.h"
 #include "common/text.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_reader.h"
 
 namespace {
 

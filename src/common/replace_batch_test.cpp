@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "e2e_util.h"
-#include "platform/platform.h"
+#include "platform/checksum.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
 #include "unit_test_env.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/platform.h"
+#include "platform/text_reader.h"
 
 void uti_strupr(std::string& text) {
   for (char& c : text) c = uti_upper(c);

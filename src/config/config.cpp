@@ -2,7 +2,8 @@
 
 #include "common/log.h"
 #include "common/text.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/text_reader.h"
 
 const char* const TLY_VERSION = "1.51";
 

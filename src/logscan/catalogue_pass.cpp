@@ -10,7 +10,9 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 
 #include "catalogue/entry.h"
 #include "logscan/download_record.h"
-#include "platform/platform.h"
 
 // The entry names (upper case) that transfers ask for in one catalogue:
 // gathered with add(), then sorted once (settle(), which a second time does

@@ -7,6 +7,8 @@
 #include "catalogue/entry.h"
 #include "common/text.h"
 #include "e2e_util.h"
+#include "platform/errors.h"
+#include "platform/text_reader.h"
 #include "test_disks.h"
 #include "unit_test_env.h"
 

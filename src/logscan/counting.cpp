@@ -13,7 +13,11 @@
 #include "logscan/catalogue_pass.h"
 #include "logscan/download_stats.h"
 #include "logscan/dry_run.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_writer.h"
 
 namespace {
 

@@ -7,7 +7,10 @@
 #include "areas/area_list.h"
 #include "common/log.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include <unordered_map>
 
 const char* const GA_extention[] = {".TIC", ".PKT", ".RSP", ".REQ", ".CUT", ".HUT", ".MO",
                                     ".TU",  ".WE",  ".TH",  ".FR",  ".SA",  ".SU"};

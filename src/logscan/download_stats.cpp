@@ -1,6 +1,11 @@
 #include "logscan/download_stats.h"
 
 #include "common/log.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_writer.h"
 
 std::string rdl_statistics_line(const dl_found_rec& record, int year, long long size) {
   const platform::SplitPath parts = platform::_splitpath(record.path);

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "logscan/download_record.h"
-#include "platform/platform.h"
+#include "platform/text_writer.h"
 
 // The statistics line of a record, for a file of `size` bytes in `year`.
 std::string rdl_statistics_line(const dl_found_rec& record, int year, long long size);

@@ -9,7 +9,7 @@
 #include "logscan/catalogue_pass.h"
 #include "logscan/counting.h"
 #include "logscan/dispatch.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -16,7 +16,10 @@
 #include "logscan/log_parser.h"
 #include "logscan/logscan.h"
 #include "logscan/snapshot.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/files.h"
+#include "platform/text_reader.h"
 
 int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
                           std::vector<LogTransfer>& transfers, size_t limit, bool* more) {

@@ -4,7 +4,8 @@
 
 #include "common/log.h"
 #include "logscan/log_parser.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/text_reader.h"
 
 void rdl_trim_line(std::string& text) {
   while (!text.empty() && static_cast<unsigned char>(text.back()) < 32) text.pop_back();

@@ -5,7 +5,8 @@
 #include <cerrno>
 
 #include "e2e_util.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/text_reader.h"
 #include "test_disks.h"
 #include "unit_test_env.h"
 

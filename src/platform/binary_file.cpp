@@ -1,8 +1,11 @@
 // Binary reading of the BBS's area file, file index and timestamp file
 // through the disk; positions and sizes beyond 2 GB.
+#include "platform/binary_file.h"
+
 #include <cerrno>
 
 #include "platform/disk.h"
+#include "platform/files.h"
 #include "platform/host_fs.h"
 
 namespace platform {

@@ -1,8 +1,8 @@
 // The checksums that tell a journal whether a temporary file holds what
 // was written to it.
-#include <cstring>
+#include "platform/checksum.h"
 
-#include "platform/platform.h"
+#include <cstring>
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Local time on a POSIX host.
 #include <time.h>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace platform {
 

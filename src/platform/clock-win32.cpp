@@ -2,7 +2,7 @@
 // TZ when it is set, else from the system).
 #include <time.h>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace platform {
 

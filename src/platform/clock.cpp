@@ -1,8 +1,8 @@
 // Calendar time, with a seam that lets tests fix the clock; the host files
 // turn a calendar time into local time.
-#include <chrono>
+#include "platform/clock.h"
 
-#include "platform/platform.h"
+#include <chrono>
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/command.h"
 #include "platform/host_fs.h"
-#include "platform/platform.h"
 
 namespace platform {
 

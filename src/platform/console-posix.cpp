@@ -1,7 +1,7 @@
 // Whether standard error is a terminal, on a POSIX host.
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace platform {
 

@@ -1,7 +1,8 @@
 // Standard output, and the status line on standard error.
-#include <cstdio>
+#include "platform/console.h"
 
-#include "platform/platform.h"
+#include <cstdio>
+#include <string>
 
 namespace platform {
 namespace {

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/files.h"
 #include "platform/host_fs.h"
+#include "platform/paths.h"
+#include <unordered_map>
 
 namespace platform {
 namespace host {

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/disk.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {

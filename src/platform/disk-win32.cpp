@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/disk.h"
+#include "platform/files.h"
 #include "platform/host_fs.h"
 #include "platform/host_win32.h"
 

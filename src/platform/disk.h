@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace platform {
 

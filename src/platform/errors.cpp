@@ -1,8 +1,10 @@
 // Error numbers and the runtime's texts for them.
+#include "platform/errors.h"
+
 #include <cerrno>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/flavour.h"
 
 namespace platform {
 

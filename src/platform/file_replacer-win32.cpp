@@ -6,7 +6,7 @@
 #include "platform/disk.h"
 #include "platform/host_fs.h"
 #include "platform/host_win32.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace platform {
 namespace host {

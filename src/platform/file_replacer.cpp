@@ -2,11 +2,15 @@
 // to a temporary file beside the target, is flushed to disk and only then
 // renamed over the target, so that a failure, a crash or a power loss
 // leaves either the old or the new content.
+#include "platform/file_replacer.h"
+
 #include <cerrno>
 #include <random>
 #include <set>
 
+#include "platform/checksum.h"
 #include "platform/disk.h"
+#include "platform/files.h"
 #include "platform/host_fs.h"
 
 namespace platform {

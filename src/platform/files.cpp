@@ -1,9 +1,12 @@
 // File status, reading, deletion and renaming through the disk, with the cached
 // listings of the folders kept current.
+#include "platform/files.h"
+
 #include <cerrno>
 
 #include "platform/disk.h"
 #include "platform/host_fs.h"
+#include "platform/paths.h"
 
 namespace platform {
 

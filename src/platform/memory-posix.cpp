@@ -7,7 +7,8 @@
 #include <cstdint>
 #endif
 
-#include "platform/platform.h"
+#include "platform/startup.h"
+#include "platform/startup.h"
 
 namespace platform {
 

@@ -1,4 +1,5 @@
-#include "platform/platform.h"
+#include "platform/startup.h"
+#include "platform/startup.h"
 
 namespace platform {
 

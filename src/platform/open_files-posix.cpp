@@ -2,8 +2,9 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <initializer_list>
 
-#include "platform/platform.h"
+#include "platform/startup.h"
 
 namespace platform {
 void allow_many_open_files() {

@@ -1,10 +1,13 @@
 // The bytes written to a file, held in blocks and written out through the
 // disk; the first failure sticks.
+#include "platform/output_buffer.h"
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/checksum.h"
 #include "platform/disk.h"
 
 namespace platform {

@@ -1,5 +1,3 @@
-#include "platform/platform.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -21,6 +19,19 @@
 #include <vector>
 
 #include "e2e_util.h"
+#include "platform/binary_file.h"
+#include "platform/checksum.h"
+#include "platform/clock.h"
+#include "platform/command.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/files.h"
+#include "platform/flavour.h"
+#include "platform/paths.h"
+#include "platform/startup.h"
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
 #include "test_disks.h"
 
 namespace {

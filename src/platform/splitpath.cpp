@@ -1,5 +1,5 @@
 // Path splitting by the rule of the runtime's _splitpath.
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace platform {
 

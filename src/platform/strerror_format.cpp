@@ -1,5 +1,6 @@
 // The error report text of the two programs.
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/flavour.h"
 
 namespace platform {
 

@@ -4,6 +4,8 @@
 // is read in blocks through the disk, so that a log of any size is scanned
 // with a fixed buffer, and as it is (no text mode), so that every host reads
 // the same lines.
+#include "platform/text_reader.h"
+
 #include <cerrno>
 #include <cstring>
 

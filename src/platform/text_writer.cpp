@@ -1,4 +1,6 @@
 // Text files written with CR LF line ends, every write checked.
+#include "platform/text_writer.h"
+
 #include <cerrno>
 
 #include "platform/disk.h"

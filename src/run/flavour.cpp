@@ -1,5 +1,5 @@
 // The flavour constant of one program, chosen when it is built.
-#include "platform/platform.h"
+#include "platform/flavour.h"
 
 #if defined(TLY_FLAVOUR_OS2)
 const platform::Flavour platform::kBuildFlavour = platform::Flavour::Os2;

@@ -6,7 +6,10 @@
 #include "common/replace_batch.h"
 #include "config/config.h"
 #include "logscan/logscan.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/flavour.h"
+#include "platform/paths.h"
+#include "platform/startup.h"
 #include "toplist/toplist.h"
 #include "update/update.h"
 

@@ -1,8 +1,9 @@
 // Reading tokens out of a line and putting their formatted values in place.
 #include <string>
+#include <utility>
 
 #include "common/text.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "tokens/tokens.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/log.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <time.h>
 
 #include "e2e_util.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace {
 

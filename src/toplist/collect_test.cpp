@@ -7,7 +7,7 @@
 #include "areas/area_list.h"
 #include "config/config.h"
 #include "e2e_util.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "tokens/tokens.h"
 #include "toplist/toplist.h"
 

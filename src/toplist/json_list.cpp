@@ -5,7 +5,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "toplist/list_writer.h"
 #include "toplist/top_table.h"
 #include "toplist/toplist.h"

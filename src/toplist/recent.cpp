@@ -5,6 +5,10 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/text_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 // The fields of one statistics line; `file_and_area` is the rest of the line,
 // the file name and the area's name with one blank between (both may hold

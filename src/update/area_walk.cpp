@@ -11,6 +11,12 @@
 #include "common/progress.h"
 #include "common/replace_batch.h"
 #include "config/config.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/flavour.h"
+#include "platform/paths.h"
+#include "platform/text_writer.h"
 #include "update/catalogue_rewrite.h"
 #include "update/update.h"
 

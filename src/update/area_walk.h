@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/flavour.h"
 
 // Time of the previous maintenance run, read at the start of the job.
 extern int32_t GL_LAST_RUN;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/flavour.h"
+
 namespace {
 
 using platform::Flavour;

@@ -11,7 +11,14 @@
 #include "common/replace_batch.h"
 #include "common/text.h"
 #include "config/config.h"
-#include "platform/platform.h"
+#include "platform/binary_file.h"
+#include "platform/command.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
 #include "tokens/tokens.h"
 
 namespace {

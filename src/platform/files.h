@@ -1,0 +1,26 @@
+// The host layer: a file's status, a host file read whole, deleting and
+// renaming.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct FileStatus {
+  int64_t size = 0;
+  int64_t mtime = 0;  // seconds since 1970
+  bool is_directory = false;
+  bool is_regular = false;      // neither a directory nor a device or pipe
+  int64_t mtime_nanos = 0;      // the part of the time below a second
+  uint64_t device = 0, id = 0;  // one file's identity on the host (0 when none)
+};
+// false (and the error number set) when the file cannot be examined.
+bool file_stat(const std::string& dos_path, FileStatus* status);
+bool file_exists(const std::string& dos_path);
+// Deletes a file; false (error number set) on failure.
+bool file_unlink(const std::string& dos_path);
+// Renames within the host; false (error number set) on failure.
+bool file_rename(const std::string& from_dos, const std::string& to_dos);
+
+}  // namespace platform
