@@ -78,6 +78,15 @@ class CatalogueSet {
     return catalogue.readable ? &catalogue : nullptr;
   }
   Catalogue& at(size_t index) { return *catalogues_[index]; }
+  // Lets go of the catalogue's text once its files are made: the next
+  // catalogue then reuses the memory instead of touching fresh pages. An
+  // attempt made again reads it again.
+  void release(size_t index) {
+    Catalogue& catalogue = *catalogues_[index];
+    catalogue.read = false;
+    catalogue.readable = false;
+    catalogue.image = CatalogueImage();
+  }
 
   // The catalogue's file on the host (empty when it cannot be told), looked
   // up once per path.
@@ -222,11 +231,14 @@ class Counter {
         messages.reserve(1);  // the statistics line with the log line
         attempt.raised[r] = rdl_count_pass(touched.state, passes_[r], messages);
       }
-      if (!flg_dry_run && !files.make(t)) {
+      if (flg_dry_run) continue;
+      if (!files.make(t)) {
         attempt.limit = files.limit();
         attempt.redo = true;
         return attempt;
       }
+      touched.state = CatalogueState();
+      catalogues_.release(touched.catalogue);
     }
     if (flg_dry_run) keep_in_memory(attempt);
     return attempt;
