@@ -51,7 +51,7 @@ std::set<std::string> example_keywords(const std::string& path) {
 TEST(DocsTest, ManualAndExampleNameEveryKeyword) {
   std::vector<std::string> known = tly_config_keywords();
   std::set<std::string> known_set(known.begin(), known.end());
-  ASSERT_EQ(known_set.size(), 46u);
+  ASSERT_EQ(known_set.size(), 47u);
 
   std::map<std::string, int> manual = manual_keywords();
   std::set<std::string> manual_set;

@@ -1,5 +1,7 @@
 #include "config/config.h"
 
+#include <algorithm>
+
 #include "common/log.h"
 #include "common/text.h"
 #include "platform/errors.h"
@@ -13,6 +15,7 @@ std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, FILESNE
     KILL_CTRLZ, KILL_ASC255, KILL_CHAR, TRUNC_LINE, DL_LOG_V, BBS_LINES_V, MAX_VERSION_V,
     XE_LOGFILE_V;
 std::string BESTDL_FORM_V, BESTDL_DAYS_V, FULL_FORM_V, FULL_DAYS_V, BBS_CHARSET_V;
+std::string LOCK_WAIT_V;
 
 StrList<std::string> loglist, snaplist, excllist, headlist, firstheadlist, bodylist, footlist,
     lastfootlist, filllist, execlist, translist, rotlist;
@@ -68,6 +71,7 @@ const Setting kSettings[] = {
     {"BBS_LINES", &BBS_LINES_V, "24"},
     {"MAX_VERSION", &MAX_VERSION_V, "2"},
     {"XE_LOGFILE", &XE_LOGFILE_V, "0"},
+    {"LOCK_WAIT", &LOCK_WAIT_V, "600"},
 };
 
 struct ListSetting {
@@ -289,6 +293,9 @@ int32_t tly_bbs_lines() {
 }
 int32_t tly_max_version() {
   return uti_atoi(MAX_VERSION_V);
+}
+int32_t tly_lock_wait() {
+  return std::max<int32_t>(uti_atoi(LOCK_WAIT_V), 0);
 }
 const char* tly_version() {
   return TLY_VERSION;

@@ -25,6 +25,8 @@ extern std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, 
 // The form and the period of each list, and the character set of the BBS's
 // files (BESTDL_FORM, BESTDL_DAYS, FULL_FORM, FULL_DAYS, BBS_CHARSET).
 extern std::string BESTDL_FORM_V, BESTDL_DAYS_V, FULL_FORM_V, FULL_DAYS_V, BBS_CHARSET_V;
+// How long a run waits for another run over the same BBS (LOCK_WAIT).
+extern std::string LOCK_WAIT_V;
 
 // List settings, in file order; the cursor stands at the first element after
 // reading.
@@ -95,6 +97,8 @@ int32_t tly_trunc_line();
 const std::string& tly_dl_log();
 int32_t tly_bbs_lines();
 int32_t tly_max_version();
+// Seconds a run waits for another run's lock; never below 0.
+int32_t tly_lock_wait();
 const char* tly_version();
 int tly_header_lines();
 int tly_first_header_lines();

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/flavour.h"
 #include "platform/paths.h"
+#include "platform/run_lock.h"
 #include "platform/startup.h"
 #include "toplist/toplist.h"
 #include "update/update.h"
@@ -80,6 +81,26 @@ std::string program_name(const char* argv0) {
   return parts.fname.empty() ? "tly32" : parts.fname;
 }
 
+// Takes the lock of the BBS's files for this run, waiting for another run
+// for LOCK_WAIT seconds; false (reported) when the wait ran out.
+bool take_run_lock(platform::RunLock& lock) {
+  std::vector<std::string> files{tly_area_dat()};
+  for (const std::string& log : loglist.elems) files.push_back(log);
+  const int wait = tly_lock_wait();
+  std::string busy;
+  const bool taken = lock.lock(
+      files, wait,
+      [wait](const std::string& path) {
+        uti_log(':', "Another run of tly holds %s, waiting up to %d seconds", path.c_str(), wait);
+        uti_flush_log();
+      },
+      &busy);
+  if (!taken)
+    uti_log('-', "Another run of tly still holds %s after %d seconds: nothing done", busy.c_str(),
+            wait);
+  return taken;
+}
+
 }  // namespace
 
 int tly_main(int argc, char** argv) {
@@ -143,6 +164,15 @@ int tly_main(int argc, char** argv) {
   // An area file read in part would pass the transfers into the missing
   // areas over, and the maintenance and the lists would miss them.
   if (areas < 0) {
+    uti_close_log();
+    return 0;
+  }
+
+  // One run at a time over a BBS: a run that writes holds the area file and
+  // the logs (two configurations of one BBS name the same ones) until it
+  // ends. A dry run writes nothing and takes no lock.
+  platform::RunLock run_lock;
+  if (has_job && !flg_dry_run && !take_run_lock(run_lock)) {
     uti_close_log();
     return 0;
   }
