@@ -37,7 +37,9 @@ const FaultCase kCases[] = {
     {"-m", "files/a002/files.bbs", Fault::kMissing, "Path C:\\FILES\\A002\\ not valid"},
     {"-m", "files/a002/files.bbs", Fault::kDirectory,
      "Error accessing File C:\\FILES\\A002\\FILES.BBS"},
-    {"-m", "files/a002/FILESFILES.NEW", Fault::kDirectory, "FILESFILES.NEW: Is a directory"},
+    // The new content goes through a temporary file of its own: a folder in
+    // the new file's name is no obstacle.
+    {"-m", "files/a002/FILESFILES.NEW", Fault::kDirectory, nullptr},
     {"-m", "files/a002/FILESFILES.SAV", Fault::kDirectory, "FILESFILES.SAV: Is a directory"},
     {"-m", "logs/BINK.SNP", Fault::kDirectory, "BINK.SNP: Is a directory"},
     {"-m", "logs/BINK.SNP.JNL", Fault::kDirectory, "Journal .\\LOGS\\BINK.SNP.JNL cannot be read"},
@@ -46,8 +48,7 @@ const FaultCase kCases[] = {
      "File C:\\FILES\\A002\\FILES.BBS not rewritten"},
     {"-i", "files/a002/files.bbs", Fault::kMissing, "C:\\FILES\\A002\\FILES.BBS: No such file"},
     {"-i", "files/a002/files.bbs", Fault::kVanishing, "C:\\FILES\\A002\\FILES.BBS: No such file"},
-    {"-i", "files/a002/FILESFILES.NEW", Fault::kDirectory,
-     "Error opening File C:\\FILES\\A002\\FILESFILES.NEW"},
+    {"-i", "files/a002/FILESFILES.NEW", Fault::kDirectory, nullptr},
     {"-i", "files/a002/FILESFILES.SAV", Fault::kDirectory,
      "Error opening File C:\\FILES\\A002\\FILESFILES.SAV"},
     {"-i", "FBP.LOG", Fault::kDirectory, "FBP.LOG: Is a directory"},

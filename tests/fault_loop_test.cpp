@@ -353,6 +353,8 @@ const Job kJobs[] = {
     {"-i", {"-i"}, false},
     {"-b", {"-b"}, false},
     {"-m -u -b", {"-m", "-u", "-b"}, true},
+    // The nightly job: a journal that -m keeps stays untouched by -i.
+    {"-m -i -b", {"-m", "-i", "-b"}, true},
 };
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<Job, Mode>>& info) {
@@ -383,7 +385,8 @@ TEST(LibfiuLoop, EveryFailingFileCallOfTheProgramIsHandled) {
 #if !defined(TLY_FIU_PRELOAD) || !defined(TLY_FIU_POSIX_PRELOAD)
   GTEST_SKIP() << "libfiu not found (Debian: libfiu-dev, fiu-utils)";
 #else
-  const std::vector<std::string> job = {"-m", "-u", "-b"};
+  // The nightly job, whose -i meets what a journal kept by -m names.
+  const std::vector<std::string> job = {"-m", "-i", "-b"};
   generated::Bbs bbs(2, 3, 21);
   bbs.add_mirror_area(0);
   bbs.add_config("TOP_TEN 4");
@@ -463,7 +466,7 @@ TEST(LibfiuLoop, EveryFailingFileCallOfTheProgramIsHandled) {
     if (HasFailure() && !failures_before && ++failing_points > 3) break;
   }
   std::printf(
-      "| -m -u -b | libfiu EIO once, tly32 | %ld calls failed in turn (a run without "
+      "| -m -i -b | libfiu EIO once, tly32 | %ld calls failed in turn (a run without "
       "a fault: %ld calls; the disk's %s) | %d failures reported | %d points failing |\n",
       points, total,
       e2e::lines_of(seam.output).empty() ? "?" : e2e::lines_of(seam.output).back().c_str(),

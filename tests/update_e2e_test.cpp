@@ -125,7 +125,9 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
   bbs.add_area("Standard", "files/standard", standard);
   struct stat old_catalogue {};
   ASSERT_EQ(0, stat(bbs.catalogue_path("files/standard").c_str(), &old_catalogue));
-  // Leftovers of an earlier run are replaced and removed.
+  // Backups of an earlier run are replaced. A new file that an older
+  // version left is not this run's: the new content goes through a
+  // temporary file of its own.
   e2e::write_file(bbs.backup_path("files/crlf"), "old backup\r\nmore\r\n");
   e2e::write_file(bbs.backup_path("files/standard"), "old backup\r\n");
   e2e::write_file(bbs.new_path("files/crlf"), "stale\r\n");
@@ -163,7 +165,8 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
     EXPECT_EQ(old_catalogue.st_ino, backup.st_ino);
   }
 
-  for (const char* folder : {"files/mixed", "files/crlf", "files/empty", "files/standard"}) {
+  EXPECT_EQ("stale\r\n", e2e::read_file(bbs.new_path("files/crlf")));
+  for (const char* folder : {"files/mixed", "files/empty", "files/standard"}) {
     EXPECT_FALSE(e2e::exists(bbs.new_path(folder))) << folder;
     for (const auto& entry : std::filesystem::directory_iterator(bbs.file(folder)))
       EXPECT_EQ(entry.path().filename().string().find(".tly-new"), std::string::npos);

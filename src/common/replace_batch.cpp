@@ -99,29 +99,39 @@ std::string journal_text(const std::vector<Move>& moves) {
   return text + kJournalEnd + "\r\n";
 }
 
-// Whether the file at `host_path` holds the length and checksum `move`
-// recorded.
+// Whether the file at `host_path` begins with the content `move` recorded
+// (its length and checksum): the BBS may have appended upload lines to a
+// catalogue put in place before a stop.
 bool holds_recorded_content(const std::string& host_path, const Move& move) {
   int64_t length = 0;
   uint64_t checksum = 0;
   uint32_t fnv1a_sum = 0;
-  if (!platform::file_checksum(host_path, &length, &checksum, &fnv1a_sum)) return false;
+  if (!platform::file_checksum(host_path, &length, &checksum, &fnv1a_sum, move.length))
+    return false;
   if (move.fnv1a) checksum = fnv1a_sum;
   return length == move.length && checksum == move.checksum;
 }
 
-// Which temporary files are still there to be moved (one that is gone was
-// moved before the stop: every temporary file is on disk before a journal
-// names it). false (reported) when one cannot be examined or does not hold
-// what the journal recorded: then nothing may be moved.
+// Which temporary files are still there to be moved. One that is gone was
+// moved before the stop when its target holds what the journal recorded (a
+// backup that was a hard link of its catalogue may hold more: it goes as
+// it is). false (reported) when a file cannot be examined, or neither the
+// temporary file nor its target holds what the journal recorded: then
+// nothing may be moved.
 bool check_temporaries(const std::string& journal_path, const std::vector<Move>& moves,
                        std::vector<bool>& present) {
   present.assign(moves.size(), false);
   for (size_t at = 0; at < moves.size(); ++at) {
     const Move& move = moves[at];
     if (!platform::file_exists(move.temp)) {
-      if (platform::last_error() == ENOENT) continue;
-      uti_perror(platform::_strerror(move.temp));
+      if (platform::last_error() != ENOENT) {
+        uti_perror(platform::_strerror(move.temp));
+        return false;
+      }
+      // Journals of older runs recorded no content to look for.
+      if (!move.checked || move.copy || holds_recorded_content(move.target, move)) continue;
+      uti_log('-', "Journal %s: neither %s nor %s holds the new content of %s",
+              journal_path.c_str(), move.temp.c_str(), move.target.c_str(), move.target.c_str());
       return false;
     }
     present[at] = true;
@@ -203,6 +213,20 @@ bool flush_targets(const std::vector<Move>& moves) {
   return false;
 }
 
+// Removes a completed journal for good: its folder is flushed too, or a
+// power loss could bring it back after later jobs changed its files.
+// false (error number set) when that is not certain.
+bool remove_journal(const std::string& journal_path) {
+  std::string host;
+  return platform::host_path_checked(journal_path, &host) &&
+         platform::file_unlink(journal_path) && platform::flush_folders({host});
+}
+
+// A journal kept for the next run: nothing in this run touches its files.
+void hold_for_next_run(const std::vector<Move>& moves) {
+  for (const Move& move : moves) platform::hold_for_journal(move.temp, move.target);
+}
+
 void remove_temporaries(const std::vector<Move>& moves) {
   const int err = platform::last_error();
   for (const Move& move : moves) platform::file_unlink(move.temp);
@@ -245,10 +269,6 @@ std::string folded(std::string host_path) {
 
 }  // namespace
 
-bool ReplaceBatch::holds(const std::string& host_path) const {
-  return names_.count(folded(host_path)) != 0;
-}
-
 platform::FileReplacer* ReplaceBatch::take(std::unique_ptr<platform::FileReplacer> file,
                                            const std::string& dos_path) {
   std::string target = folded(file->target_host());
@@ -256,10 +276,7 @@ platform::FileReplacer* ReplaceBatch::take(std::unique_ptr<platform::FileReplace
     platform::set_last_error(EEXIST);
     return nullptr;  // the replacer removes its own temporary file
   }
-  std::string temp = folded(file->temp_host());
-  names_.insert(target);
-  names_.insert(temp);
-  temps_.insert(std::move(temp));
+  temps_.insert(folded(file->temp_host()));
   files_.push_back(std::move(file));
   targets_.push_back(dos_path);
   return files_.back().get();
@@ -269,20 +286,6 @@ platform::FileReplacer* ReplaceBatch::begin(const std::string& dos_path) {
   auto file = std::make_unique<platform::FileReplacer>();
   if (!file->begin(dos_path)) return nullptr;
   return take(std::move(file), dos_path);
-}
-
-platform::FileReplacer* ReplaceBatch::begin_through(const std::string& dos_path,
-                                                    const std::string& temp_dos_path, bool* through,
-                                                    std::string* failed_dos_path) {
-  *through = false;
-  *failed_dos_path = dos_path;
-  // A file of this batch that the named file would replace keeps its own.
-  if (holds(platform::file_identity(temp_dos_path))) return begin(dos_path);
-  auto file = std::make_unique<platform::FileReplacer>();
-  if (!file->begin_through(dos_path, temp_dos_path, through, failed_dos_path)) return nullptr;
-  platform::FileReplacer* taken = take(std::move(file), dos_path);
-  if (taken == nullptr) *failed_dos_path = dos_path;  // its target is taken
-  return taken;
 }
 
 bool ReplaceBatch::add(const std::string& dos_path, std::string_view content) {
@@ -301,12 +304,7 @@ void ReplaceBatch::drop(platform::FileReplacer* file) {
     files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(at));
     targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(at));
     temps_.clear();
-    names_.clear();
-    for (const auto& member : files_) {
-      temps_.insert(folded(member->temp_host()));
-      names_.insert(folded(member->temp_host()));
-      names_.insert(folded(member->target_host()));
-    }
+    for (const auto& member : files_) temps_.insert(folded(member->temp_host()));
     return;
   }
 }
@@ -315,7 +313,6 @@ void ReplaceBatch::abort() {
   files_.clear();  // each replacer removes its temporary file
   targets_.clear();
   temps_.clear();
-  names_.clear();
 }
 
 bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_path) {
@@ -358,7 +355,6 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   files_.clear();
   targets_.clear();
   temps_.clear();
-  names_.clear();
   if (!platform::flush_folders(temps)) {
     *failed_path = temps.front();
     remove_temporaries(moves);
@@ -373,6 +369,7 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
     *failed_path = journal_path;
     if (placed && !platform::file_unlink(journal_path)) {
       pending_ = true;
+      hold_for_next_run(moves);
       platform::set_last_error(err);
       return false;
     }
@@ -386,11 +383,16 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   if (!move_all(moves, present) || !flush_targets(moves)) {
     *failed_path = journal_path;
     pending_ = true;
+    hold_for_next_run(moves);
     return false;
   }
-  // Everything is in place; a journal left behind is completed, with
-  // nothing left to do, by the next run.
-  if (!platform::file_unlink(journal_path)) uti_perror(platform::_strerror(journal_path));
+  // Everything is in place. A journal left behind is completed, with
+  // nothing left to do, by the next run, as long as its files stay as they
+  // are now.
+  if (!remove_journal(journal_path)) {
+    uti_perror(platform::_strerror(journal_path));
+    hold_for_next_run(moves);
+  }
   return true;
 }
 
@@ -429,14 +431,16 @@ int uti_roll_forward(const std::string& journal_path) {
   std::vector<bool> present;
   const bool checked = check_temporaries(journal_path, moves, present);
   if (!checked || !move_all(moves, present) || !flush_targets(moves)) {
-    for (const Move& move : moves) platform::keep_temporary(move.temp);
+    hold_for_next_run(moves);
     uti_log('-', "Journal %s could not be completed, it is kept for the next run",
             journal_path.c_str());
     return 0;
   }
-  if (!platform::file_unlink(journal_path)) {
+  if (!remove_journal(journal_path)) {
     uti_perror(platform::_strerror(journal_path));
+    hold_for_next_run(moves);
     return 0;
   }
+  for (const Move& move : moves) platform::release_from_journal(move.temp, move.target);
   return 1;
 }

@@ -32,25 +32,12 @@ class ReplaceBatch {
   // through the replacer. nullptr (error number set) when the temporary file
   // cannot be made.
   platform::FileReplacer* begin(const std::string& dos_path);
-  // begin() through the named temporary file `temp_dos_path` (see
-  // platform::FileReplacer::begin_through), unless that names a file of
-  // this batch already; then, and where the file is in another folder, as
-  // begin(). `*through` tells which; on failure `*failed_dos_path` names the
-  // file that failed. A file's target never names another's temporary file:
-  // such a begin fails (EEXIST).
-  platform::FileReplacer* begin_through(const std::string& dos_path,
-                                        const std::string& temp_dos_path, bool* through,
-                                        std::string* failed_dos_path);
   // begin() and the whole content; false (error number set) on failure, and
   // the file is no part of the batch then.
   bool add(const std::string& dos_path, std::string_view content);
   // Takes a file begun here out of the batch; its old content stays.
   void drop(platform::FileReplacer* file);
   bool empty() const { return files_.empty(); }
-  // Whether `host_path` names the temporary file or the target of a file
-  // of this batch (case ignored, as the BBS's names are).
-  bool holds(const std::string& host_path) const;
-
   // Puts every file in place through the journal at `journal_path`. On a
   // failure before the journal is on disk nothing has changed and false is
   // returned (error number set; `failed_path` names the file). A failure
@@ -69,9 +56,8 @@ class ReplaceBatch {
   bool pending_ = false;
   std::vector<std::string> targets_;  // DOS paths, as begun
   std::vector<std::unique_ptr<platform::FileReplacer>> files_;
-  // The host files of files_, upper-cased: their temporary files, and those
-  // and their targets.
-  std::unordered_set<std::string> temps_, names_;
+  // The temporary files of files_, upper-cased.
+  std::unordered_set<std::string> temps_;
 };
 
 // The journal of the replacements that belong to a log's snapshot.

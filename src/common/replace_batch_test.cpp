@@ -153,6 +153,7 @@ TEST_F(ReplaceBatchTest, TemporaryFileThatLostItsContentIsNeverMovedIn) {
       EXPECT_TRUE(e2e::exists(a.temp));
       EXPECT_NE(env_.messages().back().find("could not be completed"), std::string::npos);
       std::filesystem::remove(env_.path("SNAP.JNL"));
+      platform::reset_temporaries();  // as the next run starts
     }
 }
 
@@ -196,30 +197,6 @@ TEST_F(ReplaceBatchTest, NewFileMadeAgainAfterItsMoveLeavesTheJournalCompletable
   EXPECT_FALSE(e2e::exists(env_.path("SNAP.JNL")));
 }
 
-TEST_F(ReplaceBatchTest, NamedNewFileNeverStandsForAnotherFileOfTheBatch) {
-  // The new file of A names the backup already in the batch (FILESNEW set
-  // to FILESSAV's value): A's content goes through a temporary file of its
-  // own. A file whose target is another's new file cannot join.
-  env_.write("A/FILESFILES.SAV", "old backup\r\n");
-  ReplaceBatch batch;
-  ASSERT_NE(batch.begin(env_.path("A/FILESFILES.SAV")), nullptr);
-  bool through = true;
-  std::string failed;
-  ASSERT_NE(batch.begin_through(env_.path("A/FILES.BBS"), env_.path("A/FILESFILES.SAV"), &through,
-                                &failed),
-            nullptr);
-  EXPECT_FALSE(through);
-  EXPECT_EQ(env_.read("A/FILESFILES.SAV"), "old backup\r\n");
-
-  env_.write("SNAP", "old snap\r\n");
-  ASSERT_NE(batch.begin_through(env_.path("SNAP"), env_.path("SNAP.NEW"), &through, &failed),
-            nullptr);
-  EXPECT_TRUE(through);
-  EXPECT_EQ(batch.begin(env_.path("SNAP.NEW")), nullptr);
-  EXPECT_EQ(platform::last_error(), EEXIST);
-  EXPECT_TRUE(e2e::exists(env_.path("SNAP.NEW")));  // the first file's, untouched
-}
-
 TEST_F(ReplaceBatchTest, TemporaryFilesOfAStoppedRunGoButThoseAKeptJournalNames) {
   // A stopped run left two temporary files in B; a journal that cannot be
   // completed (its file does not hold what it recorded) names one of them.
@@ -229,11 +206,16 @@ TEST_F(ReplaceBatchTest, TemporaryFilesOfAStoppedRunGoButThoseAKeptJournalNames)
   env_.write("SNAP.JNL", journal_of({{named, "B/FILES.BBS", "new b\r\n"}}));
   EXPECT_EQ(uti_roll_forward(env_.path("SNAP.JNL")), 0);
 
+  // Nothing in this run replaces what the kept journal will put in place.
+  EXPECT_FALSE(platform::replace_file(env_.path("B/FILES.BBS"), "newer b\r\n"));
+  EXPECT_EQ(platform::last_error(), EBUSY);
+  EXPECT_EQ(env_.read("B/FILES.BBS"), "old b\r\n");
+  EXPECT_TRUE(e2e::exists(stale));
+
   // The first replacement into B in this run clears B up.
-  ASSERT_TRUE(platform::replace_file(env_.path("B/FILES.BBS"), "newer b\r\n"));
+  ASSERT_TRUE(platform::replace_file(env_.path("B/OTHER.BBS"), "other\r\n"));
   EXPECT_FALSE(e2e::exists(stale));
   EXPECT_TRUE(e2e::exists(named));
-  EXPECT_EQ(env_.read("B/FILES.BBS"), "newer b\r\n");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -17,7 +16,6 @@
 #include "platform/file_replacer.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/text_writer.h"
 
 namespace {
 
@@ -113,10 +111,9 @@ struct Touched {
   size_t first = 0;  // the first and the latest request into it
   size_t latest = 0;
   CatalogueState state;
-  std::string new_path, backup_path;
-  std::string backup_host;     // the backup's file on the host
-  bool writes_backup = true;   // false when a later catalogue shares its backup's name
-  bool new_file_made = false;  // made on its own, to be deleted after the commit
+  std::string backup_path;
+  std::string backup_host;    // the backup's file on the host
+  bool writes_backup = true;  // false when a later catalogue shares its backup's name
 };
 
 // The passes of the first `limit` requests, and their catalogues' files.
@@ -169,9 +166,6 @@ class Counter {
     outcome.messages = std::move(attempt.messages);
     outcome.raised = std::move(attempt.raised);
     outcome.failures = std::move(failures_);
-    for (const Touched& touched : attempt.touched) {
-      if (touched.new_file_made) outcome.new_files.push_back(touched.new_path);
-    }
     return outcome;
   }
 
@@ -252,7 +246,6 @@ class Counter {
     for (size_t t = 0; t < attempt.touched.size(); ++t) {
       Touched& touched = attempt.touched[t];
       const std::string& path = catalogues_.at(touched.catalogue).path;
-      touched.new_path = tly_catalogue_sibling(path, tly_filesnew());
       touched.backup_path = tly_catalogue_sibling(path, tly_filessav());
       touched.backup_host = platform::file_identity(touched.backup_path);
       auto it = latest_by_backup.emplace(touched.backup_host, t).first;
@@ -275,41 +268,16 @@ class Counter {
   // again.
   class FileMaking {
    public:
-    FileMaking(Counter& counter, Attempt& attempt) : counter_(counter), attempt_(attempt) {
-      if (flg_dry_run) return;
-      // The new catalogue is written to the new file beside it, which the
-      // commit then renames over the catalogue. A new file that names
-      // another file of this batch (catalogues that share one, or a backup)
-      // is left to that file, and the catalogue's content goes through a
-      // temporary file of its own; one in another folder than a linked
-      // catalogue's real file is made empty beside the catalogue and
-      // deleted after the commit.
-      for (const Touched& touched : attempt.touched) {
-        taken_.insert(touched.backup_host);
-        taken_.insert(counter.catalogues_.host_of(counter.catalogues_.at(touched.catalogue).path));
-      }
-    }
+    FileMaking(Counter& counter, Attempt& attempt) : counter_(counter), attempt_(attempt) {}
 
     // The files of touched[t], its passes made.
     bool make(size_t t) {
       Touched& touched = attempt_.touched[t];
       ReplaceBatch& batch = counter_.batch_;
       const std::string& path = counter_.catalogues_.at(touched.catalogue).path;
-      const std::string new_host = platform::file_identity(touched.new_path);
-      const bool taken_already = !taken_.insert(new_host).second;
-      bool through = false;
-      std::string failed_path = path;
-      platform::FileReplacer* replacement =
-          taken_already ? batch.begin(path)
-                        : batch.begin_through(path, touched.new_path, &through, &failed_path);
-      if (replacement == nullptr) return fail(t, failed_path);
+      platform::FileReplacer* replacement = batch.begin(path);
+      if (replacement == nullptr) return fail(t, path);
       added_.push_back(replacement);
-      if (!through && !taken_already) {
-        platform::TextWriter file;
-        const bool created = file.open(touched.new_path, platform::TextWriter::Mode::kTruncate);
-        touched.new_file_made = created;
-        if (!(file.close() && created)) return fail(t, touched.new_path);
-      }
       if (touched.writes_backup) {
         platform::FileReplacer* backup = batch.begin(touched.backup_path);
         if (backup == nullptr) return fail(t, touched.backup_path);
@@ -332,7 +300,6 @@ class Counter {
     // elsewhere.
     void abandon() {
       for (platform::FileReplacer* file : added_) counter_.batch_.drop(file);
-      remove_new_files();
     }
 
     // After a failure: the requests before it.
@@ -346,18 +313,9 @@ class Counter {
       return false;
     }
 
-    // Deletes the new files made on their own (those that carry a new
-    // content go with their replacement).
-    void remove_new_files() {
-      for (const Touched& touched : attempt_.touched) {
-        if (touched.new_file_made) platform::file_unlink(touched.new_path);
-      }
-    }
-
     Counter& counter_;
     Attempt& attempt_;
     std::vector<platform::FileReplacer*> added_;
-    std::unordered_set<std::string> taken_;  // the host files of this batch
     size_t limit_ = 0;
   };
 
@@ -402,13 +360,6 @@ CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, Repl
   return Counter(requests, batch).run();
 }
 
-void rdl_remove_new_files(const CountOutcome& outcome) {
-  for (const std::string& path : outcome.new_files) {
-    if (!platform::file_unlink(path) && platform::file_exists(path))
-      uti_perror(platform::_strerror(path));
-  }
-}
-
 void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& record,
                   StatisticsFile& statistics) {
   static std::string room;  // the line of a raised entry
@@ -429,7 +380,6 @@ int rdl_process_filesbbs(const dl_found_rec& record, int ticed) {
         {'-', uti_sprintf("Error accessing File %s", record.filesbbs.c_str())});
     outcome.counted = 0;
   }
-  rdl_remove_new_files(outcome);
   StatisticsFile statistics(tly_dl_log());
   if (outcome.counted == 1) rdl_log_held(outcome.messages[0], record, statistics);
   statistics.close();

@@ -2,7 +2,8 @@
 // in memory, then every touched catalogue is written once. The files are
 // those a pass per transfer would leave: the catalogue with every transfer
 // counted, its backup (FILESSAV) as it was before its latest counted
-// transfer, the new file (FILESNEW) written and renamed over the catalogue.
+// transfer, the new content written to a temporary file beside the
+// catalogue and renamed over it.
 #pragma once
 
 #include <cstddef>
@@ -27,23 +28,18 @@ struct CountOutcome {
   std::vector<std::vector<HeldMessage>> messages;
   // The reports of the failures, in the order they happened.
   std::vector<HeldMessage> failures;
-  // The new files (FILESNEW) made empty beside their catalogues, where they
-  // could not carry the new content; they go once the batch is committed.
-  std::vector<std::string> new_files;
   // The entries each counted request raised (0: its file has no entry).
   std::vector<int> raised;
 };
 
 // Counts the requests, in order, and makes the catalogues' new content (in
-// their new files) and their backups ready in `batch`; the caller commits
-// the batch (with the log's snapshot) and then removes the new files made
-// empty.
+// their temporary files) and their backups ready in `batch`; the caller commits
+// the batch (with the log's snapshot).
 // Nothing is logged: the caller logs the messages of the counted requests
 // and the failures (rdl_log_held). In a dry run nothing is written and
 // `batch` stays empty: the new contents are kept in memory
 // (uti_dry_run_keep) and the raised entries noted (rdl_dry_run_note).
 CountOutcome rdl_count_downloads(const std::vector<CountRequest>& requests, ReplaceBatch& batch);
-void rdl_remove_new_files(const CountOutcome& outcome);
 
 // Logs held messages; a statistics entry appends `record`'s statistics line.
 void rdl_log_held(const std::vector<HeldMessage>& messages, const dl_found_rec& record,

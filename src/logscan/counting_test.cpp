@@ -7,6 +7,8 @@
 #include "common/replace_batch.h"
 #include "e2e_util.h"
 #include "logscan/catalogue_pass.h"
+#include "platform/errors.h"
+#include "platform/file_replacer.h"
 #include "unit_test_env.h"
 
 namespace {
@@ -41,9 +43,6 @@ class CountingTest : public ::testing::Test {
   std::string backup(const char* area) const {
     return env_.read(std::string(area) + "/FILESFILES.SAV");
   }
-  bool new_file_left(const char* area) const {
-    return e2e::exists(env_.path(std::string(area) + "/FILESFILES.NEW"));
-  }
   // Counts and commits the batch as the log scan does.
   CountOutcome count(const std::vector<CountRequest>& requests) {
     ReplaceBatch batch;
@@ -51,20 +50,7 @@ class CountingTest : public ::testing::Test {
     std::string failed;
     EXPECT_TRUE(batch.commit(env_.path("JOURNAL"), &failed)) << failed;
     EXPECT_FALSE(e2e::exists(env_.path("JOURNAL")));
-    rdl_remove_new_files(outcome);
-    return outcome;
-  }
-  // What a counting that stops at the first transfer into C (the fourth)
-  // leaves: A and B with the three transfers before it, C as it was.
-  void expect_stopped_before_c(const CountOutcome& outcome, const std::string& failed) const {
-    EXPECT_EQ(outcome.counted, 3u);
-    EXPECT_EQ(failures(outcome),
-              (std::vector<std::string>{"- " + failed + ": Is a directory\n",
-                                        "- Error accessing File " + env_.path("C/FILES.BBS")}));
-    EXPECT_EQ(catalogue("A"), crlf({"X.ZIP        [07] x"}));
-    EXPECT_EQ(backup("A"), crlf({"X.ZIP        [06] x"}));
-    EXPECT_EQ(catalogue("B"), crlf({"Y.ZIP        [01] y"}));
-    EXPECT_EQ(backup("B"), crlf({"Y.ZIP y"}));
+      return outcome;
   }
   std::vector<std::string> failures(const CountOutcome& outcome) const {
     std::vector<std::string> out;
@@ -93,7 +79,6 @@ TEST_F(CountingTest, EveryCatalogueWrittenOnceWithTheFilesOfAPassPerTransfer) {
   EXPECT_EQ(backup("B"), crlf({"Y.ZIP        [01] y"}));
   EXPECT_EQ(catalogue("C"), crlf({"Z.ZIP        [02] z"}));
   EXPECT_EQ(backup("C"), crlf({"Z.ZIP [1] z"}));
-  for (const char* area : {"A", "B", "C"}) EXPECT_FALSE(new_file_left(area)) << area;
   EXPECT_TRUE(env_.messages().empty());  // the caller logs
 }
 
@@ -112,17 +97,24 @@ TEST_F(CountingTest, BackupThatCannotBeWrittenStopsAtTheFirstTransferIntoItsCata
   EXPECT_EQ(catalogue("B"), crlf({"Y.ZIP y"}));
   EXPECT_EQ(catalogue("C"), crlf({"Z.ZIP [1] z"}));
   EXPECT_EQ(backup("C"), "<missing>");
-  EXPECT_FALSE(new_file_left("A"));
-  EXPECT_FALSE(new_file_left("C"));
 }
 
-TEST_F(CountingTest, NewFileThatCannotBeWrittenStopsBeforeAnythingIsReplaced) {
-  e2e::make_dirs(env_.path("C/FILESFILES.NEW"));
+// A catalogue that a journal kept for the next run names is not touched
+// again in this run: the counting stops before its first transfer.
+TEST_F(CountingTest, CatalogueThatAKeptJournalNamesStopsTheCountingBeforeIt) {
+  platform::hold_for_journal(env_.path("C/.tly-new-kept01"), env_.path("C/FILES.BBS"));
   const CountOutcome outcome = count(requests());
-  expect_stopped_before_c(outcome, env_.path("C/FILESFILES.NEW"));
+  platform::reset_temporaries();
+  EXPECT_EQ(outcome.counted, 3u);
+  EXPECT_EQ(failures(outcome),
+            (std::vector<std::string>{"- " + env_.path("C/FILES.BBS") + ": " +
+                                          platform::error_text(EBUSY) + "\n",
+                                      "- Error accessing File " + env_.path("C/FILES.BBS")}));
+  EXPECT_EQ(catalogue("A"), crlf({"X.ZIP        [07] x"}));
+  EXPECT_EQ(backup("A"), crlf({"X.ZIP        [06] x"}));
+  EXPECT_EQ(catalogue("B"), crlf({"Y.ZIP        [01] y"}));
+  EXPECT_EQ(backup("B"), crlf({"Y.ZIP y"}));
   EXPECT_EQ(catalogue("C"), crlf({"Z.ZIP [1] z"}));
-  EXPECT_FALSE(new_file_left("A"));
-  EXPECT_FALSE(new_file_left("B"));
 }
 
 TEST_F(CountingTest, UnreadableCatalogueStopsAtItsFirstTransfer) {

@@ -172,7 +172,6 @@ int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line
     }
     ok = false;
   }
-  rdl_remove_new_files(outcome);
   log_counted(transfers, decisions, outcome, counted ? stop : 0);
   return complete && ok ? 1 : 0;
 }

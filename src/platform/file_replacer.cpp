@@ -4,6 +4,7 @@
 // leaves either the old or the new content.
 #include "platform/file_replacer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <set>
@@ -36,6 +37,9 @@ struct Leftovers {
   std::set<std::string> swept;  // folders looked at in this run
   std::set<std::string> kept;   // temporary files a journal needs
   bool keep_all = false;
+  // The files that journals kept for the next run name: nothing replaces
+  // them before the journal is completed.
+  std::set<std::string> held;
 };
 
 Leftovers& leftovers() {
@@ -72,6 +76,17 @@ void keep_temporary(const std::string& host_path) {
   leftovers().kept.insert(host::absolute_path(host_path));
 }
 
+void hold_for_journal(const std::string& temp_host, const std::string& target_host) {
+  keep_temporary(temp_host);
+  leftovers().held.insert(host::absolute_path(temp_host));
+  leftovers().held.insert(host::absolute_path(target_host));
+}
+
+void release_from_journal(const std::string& temp_host, const std::string& target_host) {
+  leftovers().held.erase(host::absolute_path(temp_host));
+  leftovers().held.erase(host::absolute_path(target_host));
+}
+
 void keep_all_temporaries() {
   leftovers().keep_all = true;
 }
@@ -89,6 +104,10 @@ bool FileReplacer::find_target(const std::string& dos_path) {
   std::string path;
   if (!host::resolve(dos_path, &path)) return false;
   target_host_ = host::replacement_target(path);
+  if (leftovers().held.count(host::absolute_path(target_host_)) != 0) {
+    errno = EBUSY;  // a journal kept for the next run puts its own content there
+    return false;
+  }
   FileStatus status;
   if (disk().status(target_host_, &status)) {
     // A device or a pipe cannot be replaced by a file without being lost.
@@ -127,41 +146,6 @@ bool FileReplacer::open_new_temporary() {
     if (open_temporary()) return true;
     if (errno != EEXIST) break;
   }
-  temp_host_.clear();
-  return false;
-}
-
-bool FileReplacer::begin_through(const std::string& dos_path, const std::string& temp_dos_path,
-                                 bool* through, std::string* failed_dos_path) {
-  *through = false;
-  *failed_dos_path = dos_path;
-  if (!find_target(dos_path)) return false;
-  std::string temp;
-  if (!host::resolve(temp_dos_path, &temp) ||
-      host::parent_directory(temp) != host::parent_directory(target_host_))
-    return open_new_temporary();
-  *through = true;
-  *failed_dos_path = temp_dos_path;
-  // What a stopped run left there (or another program put there) goes; a
-  // folder of that name stays, and fails.
-  FileStatus status;
-  const bool there = disk().status(temp, &status);
-  if (there && status.is_directory) {
-    errno = EISDIR;
-    return false;
-  }
-  auto remove_left_file = [&temp] {
-    host::prepare_change(temp);
-    if (!disk().unlink(temp) && errno != ENOENT) return false;
-    host::note_removed(temp);
-    return true;
-  };
-  if ((there || errno != ENOENT) && !remove_left_file()) return false;
-  temp_host_ = temp;
-  if (open_temporary()) return true;
-  // A name taken although no file answered to it (a link to nowhere, or a
-  // file made meanwhile) goes too, once.
-  if (errno == EEXIST && remove_left_file() && open_temporary()) return true;
   temp_host_.clear();
   return false;
 }
@@ -359,15 +343,19 @@ bool flush_folders(const std::vector<std::string>& host_paths) {
 }
 
 bool file_checksum(const std::string& host_path, int64_t* length, uint64_t* sum,
-                   uint32_t* fnv1a_sum) {
+                   uint32_t* fnv1a_sum, int64_t most) {
   const int handle = disk().open(host_path, Disk::Open::kRead);
   if (handle < 0) return false;
   std::string block(64 * 1024, '\0');
   *length = 0;
   Checksum checksum;
   *fnv1a_sum = kFnv1aStart;
-  int64_t n;
-  while ((n = disk().read(handle, &block[0], block.size())) > 0) {
+  int64_t n = 0;
+  auto room = [&] {
+    return most < 0 ? block.size()
+                    : static_cast<size_t>(std::min<int64_t>(block.size(), most - *length));
+  };
+  while (room() > 0 && (n = disk().read(handle, &block[0], room())) > 0) {
     const std::string_view read(block.data(), static_cast<size_t>(n));
     *length += n;
     checksum.add(read);
@@ -377,7 +365,7 @@ bool file_checksum(const std::string& host_path, int64_t* length, uint64_t* sum,
   const int err = errno;
   disk().close(handle);
   errno = err;
-  return n == 0;
+  return n >= 0;
 }
 
 }  // namespace platform

@@ -33,13 +33,6 @@ class FileReplacer {
 
   bool begin(const std::string& dos_path);  // false (error number set) on failure
   bool begun() const { return out_.handle() >= 0; }
-  // begin(), the temporary file being the named file `temp_dos_path` (made
-  // afresh; a file there goes first) where that lies in the target's own
-  // folder, so that the rename that puts the new content in place also
-  // takes that file away; `*through` tells whether it does, else this is
-  // begin(). On failure `*failed_dos_path` names the file that failed.
-  bool begin_through(const std::string& dos_path, const std::string& temp_dos_path, bool* through,
-                     std::string* failed_dos_path);
   bool write_line(std::string_view line) { return out_.write_line(line); }  // line + CR LF
   bool write(std::string_view bytes);
   // Before anything is written: the new content is `content`, which the
@@ -124,13 +117,19 @@ void move_prepared_files(const std::vector<std::pair<std::string, std::string>>&
 // (see Disk::flush_folder); false (error number set) when the host could not.
 bool flush_folders(const std::vector<std::string>& host_paths);
 // The length and checksums (Checksum, and FNV-1a for older journals) of a
-// host file's content; false (error number set) when it cannot be read.
+// host file's content, of its first `most` bytes when `most` is not -1;
+// false (error number set) when it cannot be read.
 bool file_checksum(const std::string& host_path, int64_t* length, uint64_t* checksum,
-                   uint32_t* fnv1a_sum);
+                   uint32_t* fnv1a_sum, int64_t most = -1);
 // Whether `host_path` names a temporary file of a replacement.
 bool is_temporary_name(const std::string& host_path);
 // A temporary file that a journal still needs: never removed as left over.
 void keep_temporary(const std::string& host_path);
+// A move of a journal kept for the next run: its temporary file is kept, and
+// begin() refuses both files (EBUSY) until release_from_journal(), so that
+// no later job of the run changes what the journal will put in place.
+void hold_for_journal(const std::string& temp_host, const std::string& target_host);
+void release_from_journal(const std::string& temp_host, const std::string& target_host);
 // Left-over temporary files are not removed in this run at all (a journal
 // that could not be read may need any of them).
 void keep_all_temporaries();

@@ -397,55 +397,6 @@ TEST_F(FileReplacerTest, DirectoryInTheWayFailsCleanly) {
   EXPECT_EQ((std::vector<std::string>{"LATE.BBS", "files.bbs"}), entries_of(at("area")));
 }
 
-// The new content goes through the named new file beside the catalogue,
-// which the rename takes away; what was there goes first. A named file in
-// another folder (the catalogue behind a link) is passed over for a
-// temporary file beside the real one, and a folder of that name fails.
-TEST_F(FileReplacerTest, ThroughTheNamedNewFileBesideTheTarget) {
-  e2e::write_file(at("area/files.bbs"), "old\r\n");
-  chmod(at("area/files.bbs").c_str(), 0640);
-  e2e::write_file(at("area/filesfiles.new"), "left by a stopped run");
-  platform::FileReplacer replacer;
-  bool through = false;
-  std::string failed;
-  ASSERT_TRUE(replacer.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
-  EXPECT_TRUE(through);
-  ASSERT_TRUE(replacer.write_line("new"));
-  EXPECT_EQ("", e2e::read_file(at("area/filesfiles.new")));
-  ASSERT_TRUE(replacer.commit());
-  EXPECT_EQ("new\r\n", e2e::read_file(at("area/files.bbs")));
-  EXPECT_EQ(0640u, mode_of(at("area/files.bbs")));
-  EXPECT_EQ((std::vector<std::string>{"files.bbs"}), entries_of(at("area")));
-
-  e2e::write_file(at("real/files.bbs"), "old\r\n");
-  fs::create_symlink(at("real/files.bbs"), at("area/link.bbs"));
-  platform::FileReplacer linked;
-  ASSERT_TRUE(linked.begin_through("AREA\\LINK.BBS", "AREA\\LINKFILES.NEW", &through, &failed));
-  EXPECT_FALSE(through);
-  ASSERT_TRUE(linked.write_line("new"));
-  ASSERT_TRUE(linked.commit());
-  EXPECT_EQ("new\r\n", e2e::read_file(at("real/files.bbs")));
-  EXPECT_EQ((std::vector<std::string>{"files.bbs", "link.bbs"}), entries_of(at("area")));
-
-  // A link to nowhere in the new file's place goes like a file.
-  fs::create_symlink(at("nowhere/x"), at("area/filesfiles.new"));
-  platform::FileReplacer past_link;
-  ASSERT_TRUE(
-      past_link.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
-  EXPECT_TRUE(through);
-  ASSERT_TRUE(past_link.write_line("newer"));
-  ASSERT_TRUE(past_link.commit());
-  EXPECT_EQ("newer\r\n", e2e::read_file(at("area/files.bbs")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(at("area/filesfiles.new"))));
-
-  e2e::make_dirs(at("area/FILESFILES.NEW"));
-  platform::FileReplacer blocked;
-  EXPECT_FALSE(blocked.begin_through("AREA\\FILES.BBS", "AREA\\FILESFILES.NEW", &through, &failed));
-  EXPECT_EQ(EISDIR, platform::last_error());
-  EXPECT_EQ("AREA\\FILESFILES.NEW", failed);
-  EXPECT_EQ("newer\r\n", e2e::read_file(at("area/files.bbs")));
-}
-
 // A backup that is the catalogue as it stands becomes a hard link of the
 // catalogue's file instead of a copy: the catalogue's replacement then
 // leaves the old file to the backup. A file that no longer holds as much as

@@ -43,10 +43,7 @@ std::vector<std::string> GA_batched;     // the catalogues of the open group
 std::set<std::string> GA_batched_files;  // and their file identities
 
 void commit_group() {
-  if (GP_batch == nullptr || GA_batched.empty()) {
-    upd_remove_new_files();
-    return;
-  }
+  if (GP_batch == nullptr || GA_batched.empty()) return;
   const std::string journal = uti_journal_path(tly_lastrun_file());
   std::string failed;
   if (!GP_batch->commit(journal, &failed)) {
@@ -61,7 +58,6 @@ void commit_group() {
   }
   GA_batched.clear();
   GA_batched_files.clear();
-  upd_remove_new_files();
 }
 
 bool names_a_file(const std::string& setting) {
@@ -78,7 +74,6 @@ int upd_catalogue_changed(int64_t mtime, int32_t last_run, platform::Flavour fla
 }
 
 int upd_read_files(const std::string& filesbbs, int& files, int& areas, const std::string& name) {
-  const std::string filesnew = tly_catalogue_sibling(filesbbs, tly_filesnew());
   const std::string filessav = tly_catalogue_sibling(filesbbs, tly_filessav());
 
   platform::FileStatus status;
@@ -101,7 +96,7 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
   std::string identity;
   const bool known = platform::file_identity_checked(filesbbs, &identity);
   if (!known || GA_batched_files.count(identity) != 0) commit_group();
-  if (!upd_process_filesbbs(filesbbs, filesnew, filessav, files, GP_batch)) {
+  if (!upd_process_filesbbs(filesbbs, filessav, files, GP_batch)) {
     ++GN_failed_rewrites;
   } else if (GP_batch != nullptr) {
     GA_batched.push_back(filesbbs);

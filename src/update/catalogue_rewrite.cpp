@@ -34,13 +34,6 @@ void replace_byte(std::string& line, unsigned char unwanted, char replacement) {
   }
 }
 
-// Whether two host paths name one file (the BBS's names ignore case).
-bool same_file_name(std::string a, std::string b) {
-  uti_strupr(a);
-  uti_strupr(b);
-  return a == b;
-}
-
 void report_open_failure(const std::string& path) {
   uti_log('-', "Error opening File %s", path.c_str());
 }
@@ -105,16 +98,6 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
   if (!same) uti_dry_run_keep(filesbbs, std::move(text));
   run_exec_lines(filesbbs, filessav);
   return 1;
-}
-
-// The new files of a batch, deleted once it is committed: a file deleted
-// between the creations of a group would make each later creation look past
-// it for a free inode (ext4 without a journal), many times slower.
-std::vector<std::string> GA_new_files;
-
-void remove_new_file(const std::string& filesnew) {
-  if (!platform::file_unlink(filesnew) && platform::file_exists(filesnew))
-    uti_perror(platform::_strerror(filesnew));
 }
 
 // The backup of a catalogue as it is read. While every line read so far
@@ -228,13 +211,8 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
   uti_compose_entry_into(rewritten, name, option, counter, parts.rest);
 }
 
-void upd_remove_new_files() {
-  for (const std::string& filesnew : GA_new_files) remove_new_file(filesnew);
-  GA_new_files.clear();
-}
-
-int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
-                         const std::string& filessav, int& files, ReplaceBatch* batch) {
+int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessav, int& files,
+                         ReplaceBatch* batch) {
   if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files);
   platform::TextReader catalogue;
   if (!catalogue.open(filesbbs)) {
@@ -243,38 +221,12 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   }
   // The backup and the catalogue itself are replaced only once their whole
   // new content is written, so a failure leaves both as they were: on their
-  // own, or together with the other catalogues of `batch`. The new
-  // catalogue is written to the new file beside the catalogue, which the
-  // rename then puts in the catalogue's place. One that names the backup or
-  // another file of the batch (catalogues that share it) is left to that
-  // file, and the new content goes through a temporary file; one that lies
-  // in another folder than the catalogue's real file is made empty and
-  // deleted afterwards.
+  // own, or together with the other catalogues of `batch`.
   platform::FileReplacer own_backup, own_replacement;
-  const std::string new_host = platform::file_identity(filesnew);
-  const bool new_file_taken = (batch && batch->holds(new_host)) ||
-                              same_file_name(new_host, platform::file_identity(filessav));
-  bool through = false;
-  std::string failed = filesbbs;
-  platform::FileReplacer* replacement_file = nullptr;
-  if (batch) {
-    replacement_file = new_file_taken ? batch->begin(filesbbs)
-                                      : batch->begin_through(filesbbs, filesnew, &through, &failed);
-  } else if (new_file_taken
-                 ? own_replacement.begin(filesbbs)
-                 : own_replacement.begin_through(filesbbs, filesnew, &through, &failed)) {
-    replacement_file = &own_replacement;
-  }
-  if (replacement_file == nullptr) {
-    if (failed != filesnew) uti_perror(platform::_strerror(filesbbs));
-    report_open_failure(failed);
-    return 0;
-  }
-  platform::TextWriter new_catalogue;  // the new file made on its own
-  const bool new_file_made = !through && !new_file_taken;
-  if (new_file_made && !new_catalogue.open(filesnew, platform::TextWriter::Mode::kTruncate)) {
-    if (batch) batch->drop(replacement_file);
-    report_open_failure(filesnew);
+  platform::FileReplacer* replacement_file = batch ? batch->begin(filesbbs) : &own_replacement;
+  if (replacement_file == nullptr || (!batch && !own_replacement.begin(filesbbs))) {
+    uti_perror(platform::_strerror(filesbbs));
+    report_open_failure(filesbbs);
     return 0;
   }
   platform::FileReplacer* backup_file = batch ? batch->begin(filessav) : &own_backup;
@@ -282,10 +234,6 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     // The new catalogue was begun for nothing: it goes again.
     if (batch) batch->drop(replacement_file);
     own_replacement.abort();
-    if (new_file_made) {
-      new_catalogue.close();
-      platform::file_unlink(filesnew);
-    }
     report_open_failure(filessav);
     return 0;
   }
@@ -314,8 +262,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
   catalogue.close();
   if (read_ok) backup_text.finish(filesbbs, catalogue_length);
 
-  bool rewritten_ok = (!new_file_made || new_catalogue.close()) && read_ok;
-  if (!rewritten_ok) uti_perror(platform::_strerror(filesnew));
+  bool rewritten_ok = read_ok;
   if (batch) {
     // Written whole so far; the batch's commit puts both in place.
     if (rewritten_ok && !(backup.write_held() && replacement.write_held())) {
@@ -341,13 +288,6 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesne
     }
   }
   if (!rewritten_ok) upd_report_not_rewritten(filesbbs);
-  if (new_file_made) {
-    if (batch) {
-      GA_new_files.push_back(filesnew);
-    } else {
-      remove_new_file(filesnew);
-    }
-  }
 
   if (!batch) run_exec_lines(filesbbs, filessav);
   return rewritten_ok ? 1 : 0;

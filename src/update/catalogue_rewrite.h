@@ -13,20 +13,13 @@ class ReplaceBatch;
 
 // Rewrites the catalogue `filesbbs`, keeping the lines as read in
 // `filessav`; raises `files` once per entry line. The new catalogue is
-// written to the new file `filesnew` beside it and renamed over it. A new
-// file that names the backup or another file of `batch` is left to that
-// file; one in another folder than the catalogue's real file is made empty
-// and deleted again (with `batch`, by upd_remove_new_files() after the
-// batch's commit). 1 when the catalogue
-// was rewritten, 0 when it kept its old content (reported). With `batch`
-// (no EXEC_LINE commands wait for the catalogue) the backup and the new
-// catalogue join the batch, which puts them in place together with others;
-// without it they are put in place here and the commands run.
-int upd_process_filesbbs(const std::string& filesbbs, const std::string& filesnew,
-                         const std::string& filessav, int& files, ReplaceBatch* batch = nullptr);
-
-// Deletes the new files that rewrites into a batch left for after its commit.
-void upd_remove_new_files();
+// written to a temporary file beside it and renamed over it. 1 when the
+// catalogue was rewritten, 0 when it kept its old content (reported). With
+// `batch` (no EXEC_LINE commands wait for the catalogue) the backup and the
+// new catalogue join the batch, which puts them in place together with
+// others; without it they are put in place here and the commands run.
+int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessav, int& files,
+                         ReplaceBatch* batch = nullptr);
 
 // "File %s not rewritten, its old content is kept".
 void upd_report_not_rewritten(const std::string& filesbbs);
