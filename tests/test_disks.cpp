@@ -32,7 +32,7 @@ bool FaultDisk::hit(bool writes, bool is_write) {
 }
 
 int FaultDisk::open(const std::string& path, Open how, const std::string& like) {
-  if (hit(how != Open::kRead)) return -1;
+  if (hit(how != Open::kRead && how != Open::kReadDenyWrite)) return -1;
   return host_.open(path, how, like);
 }
 

@@ -213,6 +213,22 @@ bool flush_targets(const std::vector<Move>& moves) {
   return false;
 }
 
+// What the old files got after the catch-up, added to the new ones now in
+// place (a failure is reported: those lines stay in the old file only).
+void carry_late_lines(std::vector<platform::AppendWatch>& watches,
+                      const std::vector<std::string>& targets) {
+  for (size_t at = 0; at < watches.size(); ++at) {
+    int64_t carried = 0;
+    if (!watches[at].finish(&carried)) {
+      uti_perror(platform::_strerror(targets[at]));
+      uti_log('-', "%s: lines another program appended during the run could not be carried over",
+              targets[at].c_str());
+    } else if (carried > 0) {
+      uti_report_carried(targets[at], carried);
+    }
+  }
+}
+
 // Removes a completed journal for good: its folder is flushed too, or a
 // power loss could bring it back after later jobs changed its files.
 // false (error number set) when that is not certain.
@@ -322,10 +338,35 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   if (files_.size() == 1) {
     // One file is replaced safely on its own.
     const bool ok = files_.front()->commit();
-    if (!ok) *failed_path = targets_.front();
+    if (!ok) {
+      *failed_path = targets_.front();
+      if (platform::last_error() == EAGAIN) uti_report_changed(targets_.front());
+    }
+    if (files_.front()->carried_over() > 0)
+      uti_report_carried(targets_.front(), files_.front()->carried_over());
     abort();
     return ok;
   }
+
+  // What another program did to a target since it was read: lines it
+  // appended go into the new content now, and into the new file after the
+  // move for those that come later; a target it rewrote whole stops the
+  // batch, and nothing is put in place.
+  std::vector<platform::AppendWatch> watches(files_.size());
+  for (size_t at = 0; at < files_.size(); ++at) {
+    int64_t appended = 0;
+    const auto state = files_[at]->catch_up(&watches[at], &appended);
+    if (state == platform::FileReplacer::CatchUp::kRewritten) {
+      const int err = platform::last_error();
+      uti_report_changed(targets_[at]);
+      *failed_path = targets_[at];
+      abort();
+      platform::set_last_error(err);
+      return false;
+    }
+    if (appended > 0) uti_report_carried(targets_[at], appended);
+  }
+  const std::vector<std::string> targets = targets_;
 
   // Every new content whole on disk, each file flushed and then the folders
   // that hold them, before the journal names them: a file system may write
@@ -386,6 +427,7 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
     hold_for_next_run(moves);
     return false;
   }
+  carry_late_lines(watches, targets);
   // Everything is in place. A journal left behind is completed, with
   // nothing left to do, by the next run, as long as its files stay as they
   // are now.
@@ -394,6 +436,16 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
     hold_for_next_run(moves);
   }
   return true;
+}
+
+void uti_report_changed(const std::string& target) {
+  uti_log('-', "%s was rewritten by another program during the run and is left as it is",
+          target.c_str());
+}
+
+void uti_report_carried(const std::string& target, int64_t bytes) {
+  uti_log(':', "%s: %lld byte(s) another program appended during the run carried over",
+          target.c_str(), static_cast<long long>(bytes));
 }
 
 std::string uti_journal_path(const std::string& snapshot) {

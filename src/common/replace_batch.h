@@ -11,6 +11,7 @@
 // run before anything reads the files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ class ReplaceBatch {
   // The temporary files of files_, upper-cased.
   std::unordered_set<std::string> temps_;
 };
+
+// The reports of what another program did to a catalogue while it was
+// replaced: rewrote it (it is left as it is), or appended `bytes` to it
+// (carried into the new content).
+void uti_report_changed(const std::string& target);
+void uti_report_carried(const std::string& target, int64_t bytes);
 
 // The journal of the replacements that belong to a log's snapshot.
 std::string uti_journal_path(const std::string& snapshot);

@@ -206,7 +206,8 @@ void index_catalogue(const WantedNames& names, CatalogueImage& image) {
 bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image) {
   image = CatalogueImage();
   platform::FileStatus status;
-  if (platform::file_stat(path, &status) && status.is_directory) {
+  const bool status_known = platform::file_stat(path, &status);
+  if (status_known && status.is_directory) {
     platform::set_last_error(EISDIR);
     return false;
   }
@@ -220,6 +221,17 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
     platform::set_last_error(file.error());
     image = CatalogueImage();
     return false;
+  }
+  if (status_known && uti_dry_run_kept(path) == nullptr) {
+    image.source.known = true;
+    image.source.device = status.device;
+    image.source.id = status.id;
+    image.source.mtime = status.mtime;
+    image.source.mtime_nanos = status.mtime_nanos;
+    image.source.length = static_cast<int64_t>(image.text.size());
+    platform::Checksum checksum;
+    checksum.add(image.text);
+    image.source.checksum = checksum.value();
   }
   index_catalogue(names, image);
   if (uti_dry_run_kept(path) != nullptr) image.as_read = false;

@@ -14,6 +14,7 @@
 
 #include "catalogue/entry.h"
 #include "logscan/download_record.h"
+#include "platform/file_replacer.h"
 
 // The entry names (upper case) that transfers ask for in one catalogue:
 // gathered with add(), then sorted once (settle(), which a second time does
@@ -58,6 +59,8 @@ struct CatalogueImage {
   // numbers and only the last few names whole.
   static uint64_t name_key(std::string_view name);
   std::string text;
+  // The file as it was read, for its replacement (none in a dry run).
+  platform::SourceRecord source;
   // The text is the file's own bytes: every line of it ended with CR LF (a
   // catalogue as every rewrite leaves it), and no dry run's content stood
   // in for it.

@@ -278,6 +278,7 @@ class Counter {
       platform::FileReplacer* replacement = batch.begin(path);
       if (replacement == nullptr) return fail(t, path);
       added_.push_back(replacement);
+      replacement->set_source(touched.state.image->source);
       if (touched.writes_backup) {
         platform::FileReplacer* backup = batch.begin(touched.backup_path);
         if (backup == nullptr) return fail(t, touched.backup_path);

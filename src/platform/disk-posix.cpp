@@ -31,6 +31,7 @@ namespace {
 int open_flags(Disk::Open how) {
   switch (how) {
     case Disk::Open::kRead:
+    case Disk::Open::kReadDenyWrite:  // no share modes here
       return O_RDONLY;
     case Disk::Open::kTruncate:
       return O_WRONLY | O_TRUNC;

@@ -40,10 +40,10 @@ bool is_transient(DWORD code) {
          code == ERROR_ACCESS_DENIED;
 }
 
-int open_shared_for_reading(const std::string& path) {
-  const HANDLE handle = CreateFileA(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+int open_shared_for_reading(const std::string& path, DWORD share) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     host::set_errno_from_windows(GetLastError());
     return -1;
@@ -88,7 +88,13 @@ class WindowsDisk : public Disk {
   int open(const std::string& path, Open how, const std::string&) override {
     switch (how) {
       case Open::kRead:
-        return open_shared_for_reading(path);
+        return open_shared_for_reading(path,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+      case Open::kReadDenyWrite:
+        // The BBS opens its files with share modes: its append waits (or
+        // fails and is retried) while this is open; the move over the file
+        // is let through.
+        return open_shared_for_reading(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
       case Open::kTruncate:
         return open_with(path, _O_WRONLY | _O_TRUNC, _SH_DENYNO);
       case Open::kAppend:

@@ -22,6 +22,9 @@ class Disk {
  public:
   enum class Open {
     kRead,             // an existing file, shared with every other program
+    // kRead, and where the host can, no other program opens the file for
+    // writing while it is open (it may still be renamed or removed)
+    kReadDenyWrite,
     kTruncate,         // an existing file, written from empty
     kAppend,           // an existing file, written at its end
     kCreateTruncate,   // kTruncate, made when missing

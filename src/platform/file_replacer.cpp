@@ -232,8 +232,134 @@ bool FileReplacer::put_in_place() {
   return true;
 }
 
+AppendWatch::~AppendWatch() {
+  close();
+}
+
+AppendWatch::AppendWatch(AppendWatch&& other) noexcept
+    : handle_(other.handle_), offset_(other.offset_), target_(std::move(other.target_)) {
+  other.handle_ = -1;
+}
+
+AppendWatch& AppendWatch::operator=(AppendWatch&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    offset_ = other.offset_;
+    target_ = std::move(other.target_);
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+void AppendWatch::close() {
+  const int saved_errno = errno;
+  if (handle_ >= 0) disk().close(handle_);
+  handle_ = -1;
+  errno = saved_errno;
+}
+
+namespace {
+
+// Reads everything from `offset` to the end of the open file.
+bool read_from(int handle, int64_t offset, std::string* bytes) {
+  if (!disk().seek(handle, offset)) return false;
+  std::string block(64 * 1024, '\0');
+  int64_t n;
+  while ((n = disk().read(handle, &block[0], block.size())) > 0)
+    bytes->append(block.data(), static_cast<size_t>(n));
+  return n == 0;
+}
+
+// The length and Checksum of the open file's first `most` bytes.
+bool checksum_of_start(int handle, int64_t most, int64_t* length, uint64_t* sum) {
+  if (!disk().seek(handle, 0)) return false;
+  std::string block(64 * 1024, '\0');
+  Checksum checksum;
+  *length = 0;
+  int64_t n = 0;
+  while (*length < most &&
+         (n = disk().read(handle, &block[0],
+                          static_cast<size_t>(std::min<int64_t>(block.size(), most - *length)))) >
+             0) {
+    checksum.add(std::string_view(block.data(), static_cast<size_t>(n)));
+    *length += n;
+  }
+  *sum = checksum.value();
+  return n >= 0;
+}
+
+}  // namespace
+
+bool AppendWatch::finish(int64_t* carried) {
+  *carried = 0;
+  if (handle_ < 0) return true;
+  std::string bytes;
+  const bool read = read_from(handle_, offset_, &bytes);
+  close();
+  if (!read) return false;
+  if (bytes.empty()) return true;
+  // Appended as the BBS appends: at the end of the file now in place.
+  host::prepare_change(target_);
+  const int out = disk().open(target_, Disk::Open::kAppend);
+  if (out < 0) return false;
+  bool ok = write_all(disk(), out, bytes.data(), bytes.size()) && disk().flush(out);
+  const int err = errno;
+  ok = disk().close(out) && ok;
+  host::note_created(target_);
+  if (!ok) errno = err;
+  *carried = static_cast<int64_t>(bytes.size());
+  return ok;
+}
+
+FileReplacer::CatchUp FileReplacer::catch_up(AppendWatch* watch, int64_t* appended) {
+  *appended = 0;
+  if (!source_.known || out_.handle() < 0) return CatchUp::kUnchanged;
+  watch->close();
+  const int handle = disk().open(target_host_, Disk::Open::kReadDenyWrite);
+  FileStatus now;
+  if (handle < 0 || !disk().status(target_host_, &now) || now.device != source_.device ||
+      now.id != source_.id || now.size < source_.length) {
+    if (handle >= 0) disk().close(handle);
+    errno = EAGAIN;
+    return CatchUp::kRewritten;
+  }
+  watch->handle_ = handle;
+  watch->target_ = target_host_;
+  watch->offset_ = source_.length;
+  source_.known = false;  // caught up: the watch takes what comes now
+  if (now.size == source_.length && now.mtime == source_.mtime &&
+      now.mtime_nanos == source_.mtime_nanos)
+    return CatchUp::kUnchanged;
+  // Changed since it was read: appended to, or written over.
+  int64_t length = 0;
+  uint64_t sum = 0;
+  std::string bytes;
+  if (!checksum_of_start(handle, source_.length, &length, &sum) || length != source_.length ||
+      sum != source_.checksum || !read_from(handle, source_.length, &bytes)) {
+    watch->close();
+    errno = EAGAIN;
+    return CatchUp::kRewritten;
+  }
+  watch->offset_ += static_cast<int64_t>(bytes.size());
+  if (bytes.empty()) return CatchUp::kUnchanged;
+  if (!write(bytes)) {
+    watch->close();
+    return CatchUp::kRewritten;
+  }
+  *appended = static_cast<int64_t>(bytes.size());
+  return CatchUp::kAppended;
+}
+
 bool FileReplacer::commit() {
+  AppendWatch watch;
+  int64_t appended = 0;
+  if (catch_up(&watch, &appended) == CatchUp::kRewritten) return fail(errno);
   if (!finish_temporary() || !put_in_place()) return false;
+  int64_t carried = 0;
+  const bool carried_all = watch.finish(&carried);
+  carried_over_ = appended + carried;
+  if (!carried_all) return false;
   // Best effort: the new content is in place either way.
   const int saved_errno = errno;
   disk().flush_folder(host::parent_directory(target_host_));

@@ -13,6 +13,46 @@
 
 namespace platform {
 
+// What a replacement's new content was made from: the target as it was read
+// (its identity and time stamp, from file_stat() before it was opened, and
+// the length and Checksum of the bytes read), so that what another program
+// wrote to it since can be told apart.
+struct SourceRecord {
+  bool known = false;
+  uint64_t device = 0, id = 0;
+  int64_t mtime = 0, mtime_nanos = 0;
+  int64_t length = 0;
+  uint64_t checksum = 0;
+};
+
+// The target's old file, held open from FileReplacer::catch_up() until the
+// new content is in place: what another program appends to it meanwhile
+// (the BBS's upload lines; its append opens the old file by name until the
+// rename, and writes on through a handle it opened before) is added to the
+// new file afterwards.
+class AppendWatch {
+ public:
+  AppendWatch() = default;
+  ~AppendWatch();
+  AppendWatch(AppendWatch&& other) noexcept;
+  AppendWatch& operator=(AppendWatch&& other) noexcept;
+  AppendWatch(const AppendWatch&) = delete;
+  AppendWatch& operator=(const AppendWatch&) = delete;
+
+  // Once the new content is in place: appends to it what the old file got
+  // since the catch-up; `*carried` tells how many bytes. False (error number
+  // set) when they could not be added.
+  bool finish(int64_t* carried);
+  const std::string& target() const { return target_; }
+
+ private:
+  friend class FileReplacer;
+  void close();
+  int handle_ = -1;
+  int64_t offset_ = 0;  // of the old file, carried up to here
+  std::string target_;  // host path
+};
+
 // Replaces a file's content safely: the new content goes to a temporary file
 // beside the target; commit() checks every write, flushes it to disk and
 // renames it into place, keeping the old file's permission bits (on Windows
@@ -43,7 +83,23 @@ class FileReplacer {
   // (error number set) when the host cannot, or the file no longer holds as
   // much: the replacement is as it was, and the caller writes the content.
   bool become_copy_of(const std::string& source_dos_path, std::string_view content);
-  bool commit();  // false (error number set) on failure; the old file stays
+  // The new content is made from `source`, the target as it was read: see
+  // catch_up().
+  void set_source(const SourceRecord& source) { source_ = source; }
+  // Before the new content is flushed: compares the target with its source.
+  // Bytes another program appended since are added to the new content, and
+  // `watch` holds the old file for what comes after (AppendWatch::finish).
+  // kRewritten when the target is another file now, or its first bytes
+  // changed (error number EAGAIN): it must not be replaced by a content made
+  // from what it held. Nothing to do without a source.
+  enum class CatchUp { kUnchanged, kAppended, kRewritten };
+  CatchUp catch_up(AppendWatch* watch, int64_t* appended);
+  // false (error number set) on failure; the old file stays. A target that
+  // another program rewrote (catch_up) stays as it is (EAGAIN); lines it
+  // got meanwhile are carried into the new file.
+  bool commit();
+  // The bytes that commit() carried from the old file into the new one.
+  int64_t carried_over() const { return carried_over_; }
   // commit() of several files that need not change together (each stays or
   // goes on its own): their temporary files flushed side by side, then each
   // put in place, then their folders flushed once. The error number of each
@@ -99,6 +155,8 @@ class FileReplacer {
   int64_t linked_length_ = 0;  // of the content it took
   int flush_error_ = -1;       // of flush_side_by_side(): -1 not flushed yet, 0 done
   Checksum checksum_;
+  SourceRecord source_;
+  int64_t carried_over_ = 0;
   std::string target_host_, temp_host_;
 };
 

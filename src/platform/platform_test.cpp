@@ -519,6 +519,83 @@ TEST_F(FileReplacerTest, CommittedSideBySideEachStaysOrGoesOnItsOwn) {
             entries_of(dir_.path()));
 }
 
+// The catalogue as read is the new content's source; what another program
+// did to it before the replacement decides: lines appended before the
+// catch-up go into the new content, lines appended after it (through the old
+// file, as by a handle opened before the move) follow it into the new file,
+// and a catalogue written over, or replaced by another file, stays.
+TEST_F(FileReplacerTest, WritesOfAnotherProgramMeanwhileAreKeptOrLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string before_catch_up;  // what happens to the catalogue then
+    std::string after_catch_up;   // appended to the old file after the catch-up
+    bool rewritten;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unchanged", "", "", false, "NEW\r\n"},
+      {"appended", "append", "", false, "NEW\r\nUP1.ZIP up\n"},
+      {"appended late", "", "UP2.ZIP late\n", false, "NEW\r\nUP2.ZIP late\n"},
+      {"appended both", "append", "UP2.ZIP late\n", false, "NEW\r\nUP1.ZIP up\nUP2.ZIP late\n"},
+      {"written over", "overwrite", "", true, "OLD.ZIP changed\n"},
+      {"replaced", "replace", "", true, "KILLED.ZIP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string catalogue = at("files.bbs");
+    const std::string old_text = "OLD.ZIP old one\n";
+    e2e::write_file(catalogue, old_text);
+    platform::FileStatus status;
+    ASSERT_TRUE(platform::file_stat("FILES.BBS", &status));
+    platform::SourceRecord source;
+    source.known = true;
+    source.device = status.device;
+    source.id = status.id;
+    source.mtime = status.mtime;
+    source.mtime_nanos = status.mtime_nanos;
+    source.length = static_cast<int64_t>(old_text.size());
+    platform::Checksum checksum;
+    checksum.add(old_text);
+    source.checksum = checksum.value();
+
+    platform::FileReplacer replacer;
+    ASSERT_TRUE(replacer.begin("FILES.BBS"));
+    replacer.set_source(source);
+    ASSERT_TRUE(replacer.write_line("NEW"));
+    const std::string what = c.before_catch_up;
+    if (what == "append") e2e::write_file(catalogue, old_text + "UP1.ZIP up\n");
+    if (what == "overwrite") e2e::write_file(catalogue, "OLD.ZIP changed\n");
+    if (what == "replace") {
+      e2e::write_file(at("killed.tmp"), "KILLED.ZIP\n");
+      fs::rename(at("killed.tmp"), catalogue);
+    }
+    platform::AppendWatch watch;
+    int64_t appended = 0;
+    const auto state = replacer.catch_up(&watch, &appended);
+    EXPECT_EQ(state == platform::FileReplacer::CatchUp::kRewritten, c.rewritten);
+    if (c.rewritten) {
+      EXPECT_EQ(EAGAIN, platform::last_error());
+      replacer.abort();
+    } else {
+      std::string late = c.after_catch_up;
+      if (!late.empty()) {
+        std::FILE* old_file = std::fopen(catalogue.c_str(), "ab");  // opened before the move
+        ASSERT_NE(old_file, nullptr);
+        ASSERT_TRUE(replacer.commit());
+        std::fputs(late.c_str(), old_file);
+        std::fclose(old_file);
+      } else {
+        ASSERT_TRUE(replacer.commit());
+      }
+      int64_t carried = 0;
+      ASSERT_TRUE(watch.finish(&carried));
+      EXPECT_EQ(carried, static_cast<int64_t>(late.size()));
+    }
+    EXPECT_EQ(c.expected, e2e::read_file(catalogue));
+    EXPECT_EQ((std::vector<std::string>{"files.bbs"}), entries_of(dir_.path()));
+  }
+}
+
 TEST_F(FileReplacerTest, MissingDirectoryFails) {
   EXPECT_FALSE(platform::replace_file("NO\\SUCH\\FILES.BBS", "x"));
   EXPECT_EQ(ENOENT, platform::last_error());

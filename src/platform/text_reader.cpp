@@ -43,6 +43,7 @@ bool TextReader::open(const std::string& dos_path) {
   begin_ = end_ = 0;
   consumed_ = 0;
   error_ = 0;
+  keeps_checksum_ = false;
   return true;
 }
 
@@ -55,6 +56,7 @@ bool TextReader::fill() {
     return false;
   }
   end_ = static_cast<size_t>(n);
+  if (keeps_checksum_) checksum_.add(std::string_view(buffer_.data(), end_));
   return n > 0;
 }
 
@@ -64,6 +66,7 @@ bool TextReader::rewind() {
   begin_ = end_ = 0;
   consumed_ = 0;
   error_ = 0;
+  checksum_ = Checksum();
   return true;
 }
 

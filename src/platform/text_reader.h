@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/checksum.h"
+
 namespace platform {
 
 // Reads a text file line by line. A line ends with CR LF or a lone LF (a lone
@@ -49,6 +51,13 @@ class TextReader {
   // Appends every byte not read yet to `text`, as it is in the file (line
   // ends and an end-of-file mark included); false when a read failed.
   bool read_rest(std::string* text);
+  // Has the reader keep the Checksum of every byte read from the file from
+  // here on (after open(), before the first read), for checksum().
+  void keep_checksum() {
+    checksum_ = Checksum();
+    keeps_checksum_ = true;
+  }
+  uint64_t checksum() const { return checksum_.value(); }
   // Back to the first byte.
   bool rewind();
   // Bytes consumed so far.
@@ -68,6 +77,8 @@ class TextReader {
   std::string spilled_;         // a line that runs over the end of buffer_
   int64_t consumed_ = 0;
   int error_ = 0;
+  Checksum checksum_;
+  bool keeps_checksum_ = false;
 };
 
 }  // namespace platform

@@ -214,11 +214,16 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessav, int& files,
                          ReplaceBatch* batch) {
   if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files);
+  // What the catalogue was when it was read: the BBS may append an upload
+  // line to it, or rewrite it, before the new content is in place.
+  platform::FileStatus read_status;
+  const bool status_known = platform::file_stat(filesbbs, &read_status);
   platform::TextReader catalogue;
   if (!catalogue.open(filesbbs)) {
     report_open_failure(filesbbs);
     return 0;
   }
+  catalogue.keep_checksum();
   // The backup and the catalogue itself are replaced only once their whole
   // new content is written, so a failure leaves both as they were: on their
   // own, or together with the other catalogues of `batch`.
@@ -259,6 +264,15 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
     uti_perror(platform::_strerror(filesbbs));
   }
   const int64_t catalogue_length = catalogue.position();
+  platform::SourceRecord source;
+  source.known = status_known;
+  source.device = read_status.device;
+  source.id = read_status.id;
+  source.mtime = read_status.mtime;
+  source.mtime_nanos = read_status.mtime_nanos;
+  source.length = catalogue_length;
+  source.checksum = catalogue.checksum();
+  replacement.set_source(source);
   catalogue.close();
   if (read_ok) backup_text.finish(filesbbs, catalogue_length);
 
@@ -280,8 +294,10 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
     }
     if (rewritten_ok && !replacement.commit()) {
       uti_perror(platform::_strerror(filesbbs));
+      if (platform::last_error() == EAGAIN) uti_report_changed(filesbbs);
       rewritten_ok = false;
     }
+    if (replacement.carried_over() > 0) uti_report_carried(filesbbs, replacement.carried_over());
     if (!rewritten_ok) {
       replacement.abort();
       backup.abort();
