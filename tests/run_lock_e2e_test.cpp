@@ -19,6 +19,8 @@ std::vector<std::pair<std::string, std::string>> env_of(const generated::Bbs& bb
 }
 
 TEST(RunLockE2E, RunsStartedTogetherCountEveryDownloadOnce) {
+  // Under Wine the test's runs take turns (each maps the drives).
+  if (e2e::windows_program(e2e::tly32_exe())) GTEST_SKIP() << "runs under Wine take turns";
   generated::Bbs bbs(12, 60, 21);
   bbs.write_log(4000);
   // A second configuration of the same BBS, as a sysop's manual run might

@@ -420,6 +420,7 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   }
 
   // From here on the journal completes whatever a stop leaves undone.
+  for (platform::AppendWatch& watch : watches) watch.before_move();
   const std::vector<bool> present(moves.size(), true);
   if (!move_all(moves, present) || !flush_targets(moves)) {
     *failed_path = journal_path;

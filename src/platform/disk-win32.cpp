@@ -41,12 +41,19 @@ bool is_transient(DWORD code) {
 }
 
 int open_shared_for_reading(const std::string& path, DWORD share) {
-  const HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    host::set_errno_from_windows(GetLastError());
-    return -1;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 1;; ++attempt) {
+    handle = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) break;
+    // Kept out by a writer of the moment (the BBS appending an upload line):
+    // tried again, as a move is.
+    const DWORD code = GetLastError();
+    if (attempt >= kMoveAttempts || code != ERROR_SHARING_VIOLATION) {
+      host::set_errno_from_windows(code);
+      return -1;
+    }
+    Sleep(kMoveRetryMillis);
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
@@ -127,6 +134,9 @@ class WindowsDisk : public Disk {
   bool flush(int handle) override { return _commit(handle) == 0; }
 
   bool close(int handle) override { return _close(handle) == 0; }
+
+  // A file held open cannot be moved over here.
+  bool moves_over_open_files() const override { return false; }
 
   // The moves are written through (MOVEFILE_WRITE_THROUGH) and Windows has
   // no flush for a folder's entries.

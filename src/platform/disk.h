@@ -90,6 +90,9 @@ class Disk {
     (void)length;
     (void)target;
   }
+  // Whether a file may be renamed over while this program holds it open
+  // (POSIX hosts; Windows refuses).
+  virtual bool moves_over_open_files() const { return true; }
 };
 
 // The disk in use.

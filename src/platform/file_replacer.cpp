@@ -291,6 +291,10 @@ bool checksum_of_start(int handle, int64_t most, int64_t* length, uint64_t* sum)
 
 }  // namespace
 
+void AppendWatch::before_move() {
+  if (!disk().moves_over_open_files()) close();
+}
+
 bool AppendWatch::finish(int64_t* carried) {
   *carried = 0;
   if (handle_ < 0) return true;
@@ -355,7 +359,9 @@ bool FileReplacer::commit() {
   AppendWatch watch;
   int64_t appended = 0;
   if (catch_up(&watch, &appended) == CatchUp::kRewritten) return fail(errno);
-  if (!finish_temporary() || !put_in_place()) return false;
+  if (!finish_temporary()) return false;
+  watch.before_move();
+  if (!put_in_place()) return false;
   int64_t carried = 0;
   const bool carried_all = watch.finish(&carried);
   carried_over_ = appended + carried;

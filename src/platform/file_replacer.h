@@ -43,6 +43,10 @@ class AppendWatch {
   // since the catch-up; `*carried` tells how many bytes. False (error number
   // set) when they could not be added.
   bool finish(int64_t* carried);
+  // Right before the new content is moved in: where a file held open cannot
+  // be moved over (Windows), the old file is let go here; it kept writers
+  // out since the catch-up, so nothing is left for finish().
+  void before_move();
   const std::string& target() const { return target_; }
 
  private:
