@@ -2,12 +2,15 @@
 // -m and -i replace it is in the catalogue afterwards, once; a catalogue the
 // BBS rewrote whole is left as the BBS wrote it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -45,15 +48,17 @@ std::map<std::string, int> take_uploads(const std::string& path) {
 
 #ifndef _WIN32
 // As Maximus/UNIX and the revival append an upload: open, one write of the
-// line with an LF end, close, no lock; a line every 2 ms.
+// line with an LF end, close, no lock; a line every 2 ms, all through six
+// runs of -m -i.
 TEST(BbsWritesE2E, UploadLinesAppendedDuringTheRunsAreAllKept) {
   if (e2e::windows_program(e2e::tly32_exe())) GTEST_SKIP() << "a POSIX appender";
   generated::Bbs bbs(6, 1500, 17);
-  constexpr int kUploads = 600;
   const std::string catalogue = bbs.catalogue_path(0);
+  const std::string stop = bbs.file("stop"), written = bbs.file("written");
   const pid_t appender = fork();
   if (appender == 0) {
-    for (int n = 0; n < kUploads; ++n) {
+    int n = 0;
+    for (; !e2e::exists(stop); ++n) {
       const int fd = ::open(catalogue.c_str(), O_WRONLY | O_APPEND);
       if (fd < 0) _exit(1);
       const std::string line = upload_name(n) + " Uploaded by a caller\n";
@@ -61,22 +66,28 @@ TEST(BbsWritesE2E, UploadLinesAppendedDuringTheRunsAreAllKept) {
       ::close(fd);
       usleep(2000);
     }
+    e2e::write_file(written, std::to_string(n));
     _exit(0);
   }
-  int runs = 0;
-  int status = 0;
-  while (waitpid(appender, &status, WNOHANG) == 0) {
+  constexpr int kRuns = 6;
+  for (int run = 0; run < kRuns; ++run) {
     bbs.write_log(40);
-    const e2e::RunResult run = e2e::run(e2e::tly32_exe(), {"-m", "-i"}, bbs.root(), env_of(bbs));
-    EXPECT_EQ(run.status, 1) << run.output;
-    ++runs;
+    const e2e::RunResult result =
+        e2e::run(e2e::tly32_exe(), {"-m", "-i"}, bbs.root(), env_of(bbs));
+    EXPECT_EQ(result.status, 1) << result.output;
   }
+  e2e::write_file(stop, "");
+  int status = 0;
+  waitpid(appender, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_GE(runs, 3);
+  const int uploads = std::atoi(e2e::read_file(written).c_str());
+  EXPECT_GT(uploads, 10);
+  std::remove(stop.c_str());
+  std::remove(written.c_str());
 
   const std::map<std::string, int> seen = take_uploads(catalogue);
   int missing = 0;
-  for (int n = 0; n < kUploads; ++n) {
+  for (int n = 0; n < uploads; ++n) {
     auto it = seen.find(upload_name(n));
     if (it == seen.end()) {
       ++missing;
@@ -84,8 +95,47 @@ TEST(BbsWritesE2E, UploadLinesAppendedDuringTheRunsAreAllKept) {
       EXPECT_EQ(it->second, 1) << upload_name(n) << " doubled";
     }
   }
-  EXPECT_EQ(missing, 0) << "of " << kUploads << " upload lines, over " << runs << " runs";
+  EXPECT_EQ(missing, 0) << "of " << uploads << " upload lines, over " << kRuns << " runs";
   take_uploads(bbs.backup_path(0));
+  bbs.check(1, false, "after the runs");
+}
+
+// A nightly job run as root over a BBS that runs as its own user: every
+// file it replaces keeps its owner, group and permissions, a backup takes
+// its catalogue's, and a new list its folder's owner and group.
+TEST(BbsWritesE2E, ReplacedFilesKeepTheirOwnerGroupAndMode) {
+  if (e2e::windows_program(e2e::tly32_exe())) GTEST_SKIP() << "POSIX owners";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give files to another user";
+  constexpr uid_t kBbsUser = 65534;  // nobody
+  constexpr gid_t kBbsGroup = 65534;
+  generated::Bbs bbs(2, 20, 9);
+  bbs.write_log(30);
+  const mode_t modes[] = {0640, 0664};
+  for (size_t a = 0; a < 2; ++a) {
+    ASSERT_EQ(0, ::chown(bbs.catalogue_path(a).c_str(), kBbsUser, kBbsGroup));
+    ASSERT_EQ(0, ::chmod(bbs.catalogue_path(a).c_str(), modes[a]));
+  }
+  e2e::make_dirs(bbs.file("lists"));
+  ASSERT_EQ(0, ::chown(bbs.file("lists").c_str(), kBbsUser, kBbsGroup));
+  bbs.add_config("BESTDL_FILE .\\LISTS\\BESTDL.MEC");
+  for (const char* program : {"tly32", "tly2"}) {
+    const std::string exe = std::string(program) == "tly2" ? e2e::tly2_exe() : e2e::tly32_exe();
+    const e2e::RunResult run = e2e::run(exe, {"-m", "-i", "-b"}, bbs.root(), env_of(bbs));
+    ASSERT_EQ(run.status, 1) << run.output;
+    for (size_t a = 0; a < 2; ++a) {
+      for (const std::string& path : {bbs.catalogue_path(a), bbs.backup_path(a)}) {
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &st)) << path;
+        EXPECT_EQ(st.st_uid, kBbsUser) << program << " " << path;
+        EXPECT_EQ(st.st_gid, kBbsGroup) << program << " " << path;
+        EXPECT_EQ(st.st_mode & 07777, modes[a]) << program << " " << path;
+      }
+    }
+    struct stat list {};
+    ASSERT_EQ(0, ::stat(bbs.file("lists/BESTDL.MEC").c_str(), &list));
+    EXPECT_EQ(list.st_uid, kBbsUser) << program;
+    EXPECT_EQ(list.st_gid, kBbsGroup) << program;
+  }
   bbs.check(1, false, "after the runs");
 }
 #endif

@@ -298,9 +298,10 @@ platform::FileReplacer* ReplaceBatch::take(std::unique_ptr<platform::FileReplace
   return files_.back().get();
 }
 
-platform::FileReplacer* ReplaceBatch::begin(const std::string& dos_path) {
+platform::FileReplacer* ReplaceBatch::begin(const std::string& dos_path,
+                                            const std::string& like_dos_path) {
   auto file = std::make_unique<platform::FileReplacer>();
-  if (!file->begin(dos_path)) return nullptr;
+  if (!file->begin(dos_path, like_dos_path)) return nullptr;
   return take(std::move(file), dos_path);
 }
 

@@ -32,7 +32,9 @@ class ReplaceBatch {
   // Starts the new content of the file at `dos_path`; the caller writes it
   // through the replacer. nullptr (error number set) when the temporary file
   // cannot be made.
-  platform::FileReplacer* begin(const std::string& dos_path);
+  // `like_dos_path`: see platform::FileReplacer::begin.
+  platform::FileReplacer* begin(const std::string& dos_path,
+                                const std::string& like_dos_path = std::string());
   // begin() and the whole content; false (error number set) on failure, and
   // the file is no part of the batch then.
   bool add(const std::string& dos_path, std::string_view content);

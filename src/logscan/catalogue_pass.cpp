@@ -223,15 +223,10 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
     return false;
   }
   if (status_known && uti_dry_run_kept(path) == nullptr) {
-    image.source.known = true;
-    image.source.device = status.device;
-    image.source.id = status.id;
-    image.source.mtime = status.mtime;
-    image.source.mtime_nanos = status.mtime_nanos;
-    image.source.length = static_cast<int64_t>(image.text.size());
     platform::Checksum checksum;
     checksum.add(image.text);
-    image.source.checksum = checksum.value();
+    image.source = platform::source_record(status, static_cast<int64_t>(image.text.size()),
+                                           checksum.value());
   }
   index_catalogue(names, image);
   if (uti_dry_run_kept(path) != nullptr) image.as_read = false;

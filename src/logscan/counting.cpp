@@ -280,7 +280,7 @@ class Counter {
       added_.push_back(replacement);
       replacement->set_source(touched.state.image->source);
       if (touched.writes_backup) {
-        platform::FileReplacer* backup = batch.begin(touched.backup_path);
+        platform::FileReplacer* backup = batch.begin(touched.backup_path, path);
         if (backup == nullptr) return fail(t, touched.backup_path);
         added_.push_back(backup);
         // A backup that is the catalogue as read (one pass into it, the

@@ -238,16 +238,28 @@ class PosixDisk : public Disk {
       fd = ::open(path.c_str(), open_flags(how) | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 || how != Open::kCreateExclusive) return fd;
-    // The replacement of a file keeps its permissions; a new one gets the
-    // usual ones.
+    // The replacement of a file keeps its owner, group and permissions (the
+    // BBS, running as its own user, must still read and append to a
+    // catalogue that a nightly job run as root replaced); a new file gets
+    // the owner and group of its folder and the usual permissions. Where
+    // the owner may not be set, the permissions still are.
     struct stat st;
     mode_t wanted;
-    if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
-      wanted = st.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      wanted = 0666 & ~mask;
+    const mode_t mask = umask(0);
+    umask(mask);
+    wanted = 0666 & ~mask;
+    const bool like_file = !like.empty() && ::stat(like.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    if (like_file) wanted = st.st_mode & 07777;
+    if (like_file || ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
+      if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+          ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = err;
+        return -1;
+      }
     }
     if (::fchmod(fd, wanted) != 0) {
       const int err = errno;

@@ -35,7 +35,9 @@ class Disk {
   virtual ~Disk() = default;
 
   // A handle (0 or more), or -1. A file made by kCreateExclusive gets the
-  // permission bits of the file `like` when there is one.
+  // permission bits, owner and group of the file `like` when there is one
+  // (the owner where the host lets it), else the owner and group of its
+  // folder.
   virtual int open(const std::string& path, Open how, const std::string& like = std::string()) = 0;
   // Bytes read, 0 at the end of the file, -1 on failure.
   virtual int64_t read(int handle, char* buffer, size_t size) = 0;

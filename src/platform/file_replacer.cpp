@@ -123,7 +123,8 @@ bool FileReplacer::find_target(const std::string& dos_path) {
 
 bool FileReplacer::open_temporary() {
   host::prepare_change(temp_host_);
-  const int handle = disk().open(temp_host_, Disk::Open::kCreateExclusive, target_host_);
+  const int handle = disk().open(temp_host_, Disk::Open::kCreateExclusive,
+                                 like_host_.empty() ? target_host_ : like_host_);
   if (handle < 0) return false;
   host::note_created(temp_host_);
   checksum_ = Checksum();
@@ -134,8 +135,11 @@ bool FileReplacer::open_temporary() {
   return true;
 }
 
-bool FileReplacer::begin(const std::string& dos_path) {
-  return find_target(dos_path) && open_new_temporary();
+bool FileReplacer::begin(const std::string& dos_path, const std::string& like_dos_path) {
+  if (!find_target(dos_path)) return false;
+  like_host_.clear();
+  if (!like_dos_path.empty() && !host::resolve(like_dos_path, &like_host_)) like_host_.clear();
+  return open_new_temporary();
 }
 
 bool FileReplacer::open_new_temporary() {
@@ -230,6 +234,18 @@ bool FileReplacer::put_in_place() {
   host::note_created(target_host_);
   temp_host_.clear();
   return true;
+}
+
+SourceRecord source_record(const FileStatus& status, int64_t length, uint64_t checksum) {
+  SourceRecord source;
+  source.known = true;
+  source.device = status.device;
+  source.id = status.id;
+  source.mtime = status.mtime;
+  source.mtime_nanos = status.mtime_nanos;
+  source.length = length;
+  source.checksum = checksum;
+  return source;
 }
 
 AppendWatch::~AppendWatch() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/checksum.h"
+#include "platform/files.h"
 #include "platform/output_buffer.h"
 
 namespace platform {
@@ -24,6 +25,9 @@ struct SourceRecord {
   int64_t length = 0;
   uint64_t checksum = 0;
 };
+// The record of a file whose status before it was opened was `status`, and
+// of which `length` bytes with the Checksum `checksum` were read.
+SourceRecord source_record(const FileStatus& status, int64_t length, uint64_t checksum);
 
 // The target's old file, held open from FileReplacer::catch_up() until the
 // new content is in place: what another program appends to it meanwhile
@@ -75,13 +79,16 @@ class FileReplacer {
   FileReplacer(const FileReplacer&) = delete;
   FileReplacer& operator=(const FileReplacer&) = delete;
 
-  bool begin(const std::string& dos_path);  // false (error number set) on failure
+  // false (error number set) on failure. The new file takes the owner,
+  // group and permissions of the file it replaces, or of `like_dos_path`
+  // when given (a backup takes its catalogue's).
+  bool begin(const std::string& dos_path, const std::string& like_dos_path = std::string());
   bool begun() const { return out_.handle() >= 0; }
   bool write_line(std::string_view line) { return out_.write_line(line); }  // line + CR LF
   bool write(std::string_view bytes);
   // Before anything is written: the new content is `content`, which the
   // file at `source_dos_path` holds as it is, and the temporary file becomes
-  // a second name of that file (Disk::link) instead of a copy of it; nothing
+  // a hard link to that file (Disk::link) instead of a copy of it; nothing
   // more is written then. Replacing a file by a copy of another costs a
   // rewrite of its blocks, and the file that is replaced frees its own. False
   // (error number set) when the host cannot, or the file no longer holds as
@@ -125,7 +132,7 @@ class FileReplacer {
     std::string temp, target;  // absolute host paths
     int64_t length = 0;        // of the new content
     uint64_t checksum = 0;     // of the new content (Checksum)
-    // The temporary file is a second name of another file (become_copy_of),
+    // The temporary file is a hard link to another file (become_copy_of),
     // which another program may still change in place.
     bool copy = false;
   };
@@ -162,6 +169,7 @@ class FileReplacer {
   SourceRecord source_;
   int64_t carried_over_ = 0;
   std::string target_host_, temp_host_;
+  std::string like_host_;  // whose owner and permissions the new file takes
 };
 
 // Writes `content` as the whole new content of a file through FileReplacer.

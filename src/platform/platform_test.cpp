@@ -547,16 +547,10 @@ TEST_F(FileReplacerTest, WritesOfAnotherProgramMeanwhileAreKeptOrLeftAlone) {
     e2e::write_file(catalogue, old_text);
     platform::FileStatus status;
     ASSERT_TRUE(platform::file_stat("FILES.BBS", &status));
-    platform::SourceRecord source;
-    source.known = true;
-    source.device = status.device;
-    source.id = status.id;
-    source.mtime = status.mtime;
-    source.mtime_nanos = status.mtime_nanos;
-    source.length = static_cast<int64_t>(old_text.size());
     platform::Checksum checksum;
     checksum.add(old_text);
-    source.checksum = checksum.value();
+    const platform::SourceRecord source =
+        platform::source_record(status, static_cast<int64_t>(old_text.size()), checksum.value());
 
     platform::FileReplacer replacer;
     ASSERT_TRUE(replacer.begin("FILES.BBS"));

@@ -234,8 +234,8 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
     report_open_failure(filesbbs);
     return 0;
   }
-  platform::FileReplacer* backup_file = batch ? batch->begin(filessav) : &own_backup;
-  if (backup_file == nullptr || (!batch && !own_backup.begin(filessav))) {
+  platform::FileReplacer* backup_file = batch ? batch->begin(filessav, filesbbs) : &own_backup;
+  if (backup_file == nullptr || (!batch && !own_backup.begin(filessav, filesbbs))) {
     // The new catalogue was begun for nothing: it goes again.
     if (batch) batch->drop(replacement_file);
     own_replacement.abort();
@@ -264,15 +264,9 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
     uti_perror(platform::_strerror(filesbbs));
   }
   const int64_t catalogue_length = catalogue.position();
-  platform::SourceRecord source;
-  source.known = status_known;
-  source.device = read_status.device;
-  source.id = read_status.id;
-  source.mtime = read_status.mtime;
-  source.mtime_nanos = read_status.mtime_nanos;
-  source.length = catalogue_length;
-  source.checksum = catalogue.checksum();
-  replacement.set_source(source);
+  if (status_known)
+    replacement.set_source(
+        platform::source_record(read_status, catalogue_length, catalogue.checksum()));
   catalogue.close();
   if (read_ok) backup_text.finish(filesbbs, catalogue_length);
 
