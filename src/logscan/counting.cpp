@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "catalogue/entry.h"
 #include "common/dry_run.h"
@@ -18,6 +19,14 @@
 #include "platform/paths.h"
 
 namespace {
+
+// Gives the memory `value` holds back: an assignment of an empty value
+// would keep a string's room.
+template <typename Value>
+void let_go(Value& value) {
+  Value empty;
+  std::swap(value, empty);
+}
 
 // A catalogue named by a transfer, read once per log.
 struct Catalogue {
@@ -83,7 +92,7 @@ class CatalogueSet {
     Catalogue& catalogue = *catalogues_[index];
     catalogue.read = false;
     catalogue.readable = false;
-    catalogue.image = CatalogueImage();
+    let_go(catalogue.image);
   }
 
   // The catalogue's file on the host (empty when it cannot be told), looked
@@ -231,7 +240,7 @@ class Counter {
         attempt.redo = true;
         return attempt;
       }
-      touched.state = CatalogueState();
+      let_go(touched.state);
       catalogues_.release(touched.catalogue);
     }
     if (flg_dry_run) keep_in_memory(attempt);
