@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/entry.h"
@@ -173,9 +174,20 @@ int read_fileareas(int32_t& files, bool* complete) {
   Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)",
                     "areas");
   int areas = 0;
+  // Areas that share a folder share its catalogue (the revival's stock
+  // areas do): it is read once, its files counted under the first area.
+  std::unordered_set<std::string> catalogues_read;
   for (const area_rec& area : area_list.elems) {
     int32_t area_files = 0;
-    const bool read = read_files(area, area_files, tly_area_is_excluded(area.name));
+    std::string identity;
+    bool read = true;
+    if (!platform::file_identity_checked(tly_area_catalogue(area), &identity)) {
+      // Which catalogue it is cannot be told: it might be one read already.
+      uti_perror(platform::_strerror(tly_area_catalogue(area)));
+      read = false;
+    } else if (catalogues_read.insert(identity).second) {
+      read = read_files(area, area_files, tly_area_is_excluded(area.name));
+    }
     ++areas;
     if (!read && complete != nullptr) *complete = false;
     add_files(files, area_files);

@@ -90,6 +90,22 @@ TEST_F(CollectTest, EqualCountsKeepTheListsOrderWhicheverThreadReadsThem) {
   EXPECT_EQ(table_text(dl_rec_full), "F52.ZIP:7 F53.ZIP:7 F54.ZIP:7 F55.ZIP:7 ");
 }
 
+// The revival's stock areas: "General Utilities" and "Maximus-related
+// files" on one folder. Its catalogue is read once, under the first; both
+// areas count.
+TEST_F(CollectTest, CatalogueOfTwoAreasIsReadOnceUnderTheFirst) {
+  add_area("UTIL", e2e::crlf({"red.zip [30] Red", "blue.zip [20] Blue"}));
+  uti_add_to_list(area_list, area_rec{dir.path() + "/util/", "", "MAXIMUS"});  // another spelling
+  add_area("GAMES", e2e::crlf({"doom.zip [25] Doom"}));
+  GI_Downloads = 0;
+  int32_t files = 0;
+  EXPECT_EQ(read_fileareas(files), 3);
+  EXPECT_EQ(files, 3);
+  EXPECT_EQ(GI_Downloads, 75);
+  EXPECT_EQ(table_text(dl_rec_full), "RED.ZIP:30 DOOM.ZIP:25 BLUE.ZIP:20 :0 ");
+  EXPECT_EQ(dl_rec_full[1].area, "UTIL");
+}
+
 TEST_F(CollectTest, TheJobWritesBothListsAndLogsTheTotals) {
   add_area("ONE", e2e::crlf({"foo.zip [25] Foo [new]"}));
   add_area("PRIVATE", e2e::crlf({"secret.zip [50] Hidden"}));

@@ -15,7 +15,9 @@ extern int64_t GI_Downloads;
 int tly_generate_bestdown();
 
 // Walks the area list, offering every file entry to the tables; raises `files`
-// for each entry read and returns the number of areas. `complete` (when
+// for each entry read and returns the number of areas. A catalogue that
+// several areas name is read once, under the first of them; every area
+// counts. `complete` (when
 // given) turns false when a catalogue could not be read whole.
 int read_fileareas(int32_t& files, bool* complete = nullptr);
 
