@@ -211,8 +211,10 @@ std::string To_Utf8(const std::string& text, Charset charset) {
 
 std::string Escape_Value(const std::string& text, const List_Style& style) {
   std::string clean = text;
+  // Control bytes, DEL among them, become blanks: no reader of a list may
+  // take one from an uploader's text for a code of its own.
   for (char& c : clean) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (static_cast<unsigned char>(c) < 32 || c == 0x7F) c = ' ';
   }
   const char bar = doubled_bar(style.form);
   switch (style.form) {

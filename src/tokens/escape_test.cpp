@@ -28,6 +28,7 @@ TEST(EscapeTest, HostileTextsThroughEveryForm) {
        "Tom \\u0026 \\\"Jerry's\\\" \\\\o/"},
       {"tab\there\x1b[1m\a\r\n", Charset::Cp437, "tab here [[1m   ", "tab here [[1m   ",
        "tab here [1m   ", "tab here [1m   ", "tab here [1m   "},
+      {"del\x7f", Charset::Cp437, "del ", "del ", "del ", "del ", "del "},
       // DOS catalogues: umlauts and block graphics of code page 437.
       {"Gr\x94\xE1"
        "e \xDB\xB0",

@@ -34,7 +34,7 @@ std::string tly_prepare_description(const std::string& description, int32_t& bra
   // The BBS's display compiler keeps its control sequences as control bytes;
   // an uploader's description must not carry any.
   for (char& c : desc) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (static_cast<unsigned char>(c) < 32 || c == 0x7F) c = ' ';
   }
   int added = 0;
   uti_repl_brackets(desc, added);

@@ -64,6 +64,7 @@ TEST_F(TopTableTest, DescriptionsAreCutCleanedAndBracketDoubled) {
       {"2", "[[x", "[[[[x", 2},  // every '[' doubled, a run included
       {"2", "[[[[", std::string(8, '['), 4},
       {"2", "tab\there\x1b[1m bell\a", "tab here [[1m bell ", 1},
+      {"2", "del\x7f too", "del  too", 0},
       {"2", "\xE4\xF8 high bytes stay", "\xE4\xF8 high bytes stay", 0},
       {"60", sixty, "[" + sixty, 1},  // a negative room: not cut
       {"-2147483648", sixty, "[" + sixty, 1},
