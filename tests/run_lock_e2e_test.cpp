@@ -51,9 +51,15 @@ TEST(RunLockE2E, WaitRunsOutWritingNothingAndAKilledHolderFreesTheLock) {
   child::Options holder_options;
   holder_options.dir = bbs.root();
   holder_options.env = env_of(bbs);
-  holder_options.kill_after_us = 3'000'000;
+  holder_options.kill_after_us = 3'500'000;
   std::thread holder([&] { child::run(e2e::tly32_exe(), {"-chold.cfg", "-i"}, holder_options); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The holder has the lock once it has rewritten its first catalogue.
+  for (int wait = 0; wait < 200 && !e2e::exists(bbs.backup_path(0)); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!e2e::exists(bbs.backup_path(0))) {
+    holder.join();
+    FAIL() << "the holder did not start";
+  }
 
   const auto started = std::chrono::steady_clock::now();
   const e2e::RunResult kept_out = e2e::run(e2e::tly32_exe(), {"-m", "-b"}, bbs.root(), env_of(bbs));
