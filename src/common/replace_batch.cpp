@@ -214,18 +214,13 @@ bool flush_targets(const std::vector<Move>& moves) {
 }
 
 // What the old files got after the catch-up, added to the new ones now in
-// place (a failure is reported: those lines stay in the old file only).
+// place.
 void carry_late_lines(std::vector<platform::AppendWatch>& watches,
                       const std::vector<std::string>& targets) {
   for (size_t at = 0; at < watches.size(); ++at) {
     int64_t carried = 0;
-    if (!watches[at].finish(&carried)) {
-      uti_perror(platform::_strerror(targets[at]));
-      uti_log('-', "%s: lines another program appended during the run could not be carried over",
-              targets[at].c_str());
-    } else if (carried > 0) {
-      uti_report_carried(targets[at], carried);
-    }
+    const bool ok = watches[at].finish(&carried);
+    uti_report_carried(targets[at], carried, ok ? 0 : platform::last_error());
   }
 }
 
@@ -343,8 +338,8 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
       *failed_path = targets_.front();
       if (platform::last_error() == EAGAIN) uti_report_changed(targets_.front());
     }
-    if (files_.front()->carried_over() > 0)
-      uti_report_carried(targets_.front(), files_.front()->carried_over());
+    uti_report_carried(targets_.front(), files_.front()->carried_over(),
+                       files_.front()->late_lines_error());
     abort();
     return ok;
   }
@@ -357,15 +352,16 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
   for (size_t at = 0; at < files_.size(); ++at) {
     int64_t appended = 0;
     const auto state = files_[at]->catch_up(&watches[at], &appended);
-    if (state == platform::FileReplacer::CatchUp::kRewritten) {
+    if (state == platform::FileReplacer::CatchUp::kRewritten ||
+        state == platform::FileReplacer::CatchUp::kFailed) {
       const int err = platform::last_error();
-      uti_report_changed(targets_[at]);
+      if (state == platform::FileReplacer::CatchUp::kRewritten) uti_report_changed(targets_[at]);
       *failed_path = targets_[at];
       abort();
       platform::set_last_error(err);
       return false;
     }
-    if (appended > 0) uti_report_carried(targets_[at], appended);
+    uti_report_carried(targets_[at], appended);
   }
   const std::vector<std::string> targets = targets_;
 
@@ -445,9 +441,17 @@ void uti_report_changed(const std::string& target) {
           target.c_str());
 }
 
-void uti_report_carried(const std::string& target, int64_t bytes) {
-  uti_log(':', "%s: %lld byte(s) another program appended during the run carried over",
-          target.c_str(), static_cast<long long>(bytes));
+void uti_report_carried(const std::string& target, int64_t bytes, int error) {
+  if (bytes > 0) {
+    uti_log(':', "%s: %lld byte(s) another program appended during the run carried over",
+            target.c_str(), static_cast<long long>(bytes));
+  }
+  if (error != 0) {
+    platform::set_last_error(error);
+    uti_perror(platform::_strerror(target));
+    uti_log('-', "%s: lines another program appended at the end of the run stay in the old file",
+            target.c_str());
+  }
 }
 
 std::string uti_journal_path(const std::string& snapshot) {

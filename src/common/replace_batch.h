@@ -65,9 +65,10 @@ class ReplaceBatch {
 
 // The reports of what another program did to a catalogue while it was
 // replaced: rewrote it (it is left as it is), or appended `bytes` to it
-// (carried into the new content).
+// (carried into the new content; nothing is said of none). With `error` (an
+// error number), lines it appended at the end could not be carried.
 void uti_report_changed(const std::string& target);
-void uti_report_carried(const std::string& target, int64_t bytes);
+void uti_report_carried(const std::string& target, int64_t bytes, int error = 0);
 
 // The journal of the replacements that belong to a log's snapshot.
 std::string uti_journal_path(const std::string& snapshot);

@@ -245,12 +245,15 @@ class PosixDisk : public Disk {
     // the owner may not be set, the permissions still are.
     struct stat st;
     mode_t wanted;
-    const mode_t mask = umask(0);
-    umask(mask);
-    wanted = 0666 & ~mask;
     const bool like_file = !like.empty() && ::stat(like.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (like_file) {
+      wanted = st.st_mode & 07777;
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      wanted = 0666 & ~mask;
+    }
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    if (like_file) wanted = st.st_mode & 07777;
     if (like_file || ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
       if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
           ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {

@@ -287,19 +287,25 @@ bool read_from(int handle, int64_t offset, std::string* bytes) {
   return n == 0;
 }
 
-// The length and Checksum of the open file's first `most` bytes.
-bool checksum_of_start(int handle, int64_t most, int64_t* length, uint64_t* sum) {
+// The length and checksums (Checksum, FNV-1a) of the open file's content
+// from its first byte, of its first `most` bytes when `most` is not -1.
+bool checksum_of_handle(int handle, int64_t most, int64_t* length, uint64_t* sum,
+                        uint32_t* fnv1a_sum) {
   if (!disk().seek(handle, 0)) return false;
   std::string block(64 * 1024, '\0');
   Checksum checksum;
   *length = 0;
+  *fnv1a_sum = kFnv1aStart;
+  auto room = [&] {
+    return most < 0 ? block.size()
+                    : static_cast<size_t>(std::min<int64_t>(block.size(), most - *length));
+  };
   int64_t n = 0;
-  while (*length < most &&
-         (n = disk().read(handle, &block[0],
-                          static_cast<size_t>(std::min<int64_t>(block.size(), most - *length)))) >
-             0) {
-    checksum.add(std::string_view(block.data(), static_cast<size_t>(n)));
+  while (room() > 0 && (n = disk().read(handle, &block[0], room())) > 0) {
+    const std::string_view read(block.data(), static_cast<size_t>(n));
     *length += n;
+    checksum.add(read);
+    *fnv1a_sum = fnv1a(read, *fnv1a_sum);
   }
   *sum = checksum.value();
   return n >= 0;
@@ -320,29 +326,39 @@ bool AppendWatch::finish(int64_t* carried) {
   if (!read) return false;
   if (bytes.empty()) return true;
   // Appended as the BBS appends: at the end of the file now in place.
-  host::prepare_change(target_);
   const int out = disk().open(target_, Disk::Open::kAppend);
   if (out < 0) return false;
   bool ok = write_all(disk(), out, bytes.data(), bytes.size()) && disk().flush(out);
   const int err = errno;
   ok = disk().close(out) && ok;
-  host::note_created(target_);
-  if (!ok) errno = err;
+  if (!ok) {
+    errno = err;
+    return false;
+  }
   *carried = static_cast<int64_t>(bytes.size());
-  return ok;
+  return true;
 }
 
 FileReplacer::CatchUp FileReplacer::catch_up(AppendWatch* watch, int64_t* appended) {
   *appended = 0;
   if (!source_.known || out_.handle() < 0) return CatchUp::kUnchanged;
   watch->close();
-  const int handle = disk().open(target_host_, Disk::Open::kReadDenyWrite);
-  FileStatus now;
-  if (handle < 0 || !disk().status(target_host_, &now) || now.device != source_.device ||
-      now.id != source_.id || now.size < source_.length) {
-    if (handle >= 0) disk().close(handle);
+  auto rewritten = [] {
     errno = EAGAIN;
     return CatchUp::kRewritten;
+  };
+  const int handle = disk().open(target_host_, Disk::Open::kReadDenyWrite);
+  if (handle < 0) return errno == ENOENT ? rewritten() : CatchUp::kFailed;  // gone: removed
+  FileStatus now;
+  if (!disk().status(target_host_, &now)) {
+    const int err = errno;
+    disk().close(handle);
+    errno = err;
+    return err == ENOENT ? rewritten() : CatchUp::kFailed;
+  }
+  if (now.device != source_.device || now.id != source_.id || now.size < source_.length) {
+    disk().close(handle);
+    return rewritten();
   }
   watch->handle_ = handle;
   watch->target_ = target_host_;
@@ -354,19 +370,22 @@ FileReplacer::CatchUp FileReplacer::catch_up(AppendWatch* watch, int64_t* append
   // Changed since it was read: appended to, or written over.
   int64_t length = 0;
   uint64_t sum = 0;
+  uint32_t fnv1a_sum = 0;
   std::string bytes;
-  if (!checksum_of_start(handle, source_.length, &length, &sum) || length != source_.length ||
-      sum != source_.checksum || !read_from(handle, source_.length, &bytes)) {
+  if (!checksum_of_handle(handle, source_.length, &length, &sum, &fnv1a_sum) ||
+      !read_from(handle, source_.length, &bytes)) {
+    const int err = errno;
     watch->close();
-    errno = EAGAIN;
-    return CatchUp::kRewritten;
+    errno = err;
+    return CatchUp::kFailed;
+  }
+  if (length != source_.length || sum != source_.checksum) {
+    watch->close();
+    return rewritten();
   }
   watch->offset_ += static_cast<int64_t>(bytes.size());
   if (bytes.empty()) return CatchUp::kUnchanged;
-  if (!write(bytes)) {
-    watch->close();
-    return CatchUp::kRewritten;
-  }
+  write(bytes);  // a failure shows when the new content is finished
   *appended = static_cast<int64_t>(bytes.size());
   return CatchUp::kAppended;
 }
@@ -374,14 +393,14 @@ FileReplacer::CatchUp FileReplacer::catch_up(AppendWatch* watch, int64_t* append
 bool FileReplacer::commit() {
   AppendWatch watch;
   int64_t appended = 0;
-  if (catch_up(&watch, &appended) == CatchUp::kRewritten) return fail(errno);
+  const CatchUp state = catch_up(&watch, &appended);
+  if (state == CatchUp::kRewritten || state == CatchUp::kFailed) return fail(errno);
   if (!finish_temporary()) return false;
   watch.before_move();
   if (!put_in_place()) return false;
   int64_t carried = 0;
-  const bool carried_all = watch.finish(&carried);
+  late_lines_error_ = watch.finish(&carried) ? 0 : (errno != 0 ? errno : EIO);
   carried_over_ = appended + carried;
-  if (!carried_all) return false;
   // Best effort: the new content is in place either way.
   const int saved_errno = errno;
   disk().flush_folder(host::parent_directory(target_host_));
@@ -494,26 +513,11 @@ bool file_checksum(const std::string& host_path, int64_t* length, uint64_t* sum,
                    uint32_t* fnv1a_sum, int64_t most) {
   const int handle = disk().open(host_path, Disk::Open::kRead);
   if (handle < 0) return false;
-  std::string block(64 * 1024, '\0');
-  *length = 0;
-  Checksum checksum;
-  *fnv1a_sum = kFnv1aStart;
-  int64_t n = 0;
-  auto room = [&] {
-    return most < 0 ? block.size()
-                    : static_cast<size_t>(std::min<int64_t>(block.size(), most - *length));
-  };
-  while (room() > 0 && (n = disk().read(handle, &block[0], room())) > 0) {
-    const std::string_view read(block.data(), static_cast<size_t>(n));
-    *length += n;
-    checksum.add(read);
-    *fnv1a_sum = fnv1a(read, *fnv1a_sum);
-  }
-  *sum = checksum.value();
+  const bool read = checksum_of_handle(handle, most, length, sum, fnv1a_sum);
   const int err = errno;
   disk().close(handle);
   errno = err;
-  return n >= 0;
+  return read;
 }
 
 }  // namespace platform

@@ -100,17 +100,21 @@ class FileReplacer {
   // Before the new content is flushed: compares the target with its source.
   // Bytes another program appended since are added to the new content, and
   // `watch` holds the old file for what comes after (AppendWatch::finish).
-  // kRewritten when the target is another file now, or its first bytes
-  // changed (error number EAGAIN): it must not be replaced by a content made
-  // from what it held. Nothing to do without a source.
-  enum class CatchUp { kUnchanged, kAppended, kRewritten };
+  // kRewritten when the target is another file now, is gone, or its first
+  // bytes changed (error number EAGAIN): it must not be replaced by a
+  // content made from what it held. kFailed (error number set) when it
+  // could not be examined. Nothing to do without a source.
+  enum class CatchUp { kUnchanged, kAppended, kRewritten, kFailed };
   CatchUp catch_up(AppendWatch* watch, int64_t* appended);
   // false (error number set) on failure; the old file stays. A target that
   // another program rewrote (catch_up) stays as it is (EAGAIN); lines it
   // got meanwhile are carried into the new file.
   bool commit();
-  // The bytes that commit() carried from the old file into the new one.
+  // The bytes that commit() carried from the old file into the new one, and
+  // the error number (0: none) of lines that came after the catch-up and
+  // could not be added to the new file in place (they stay in the old one).
   int64_t carried_over() const { return carried_over_; }
+  int late_lines_error() const { return late_lines_error_; }
   // commit() of several files that need not change together (each stays or
   // goes on its own): their temporary files flushed side by side, then each
   // put in place, then their folders flushed once. The error number of each
@@ -168,6 +172,7 @@ class FileReplacer {
   Checksum checksum_;
   SourceRecord source_;
   int64_t carried_over_ = 0;
+  int late_lines_error_ = 0;
   std::string target_host_, temp_host_;
   std::string like_host_;  // whose owner and permissions the new file takes
 };

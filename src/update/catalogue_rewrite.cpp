@@ -214,8 +214,8 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessav, int& files,
                          ReplaceBatch* batch) {
   if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files);
-  // What the catalogue was when it was read: the BBS may append an upload
-  // line to it, or rewrite it, before the new content is in place.
+  // Its status right before it is read (an earlier one may be that of a
+  // file a group put in place since): see the source record below.
   platform::FileStatus read_status;
   const bool status_known = platform::file_stat(filesbbs, &read_status);
   platform::TextReader catalogue;
@@ -264,6 +264,8 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
     uti_perror(platform::_strerror(filesbbs));
   }
   const int64_t catalogue_length = catalogue.position();
+  // What the catalogue was when it was read: the BBS may append an upload
+  // line to it, or rewrite it, before the new content is in place.
   if (status_known)
     replacement.set_source(
         platform::source_record(read_status, catalogue_length, catalogue.checksum()));
@@ -291,7 +293,7 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
       if (platform::last_error() == EAGAIN) uti_report_changed(filesbbs);
       rewritten_ok = false;
     }
-    if (replacement.carried_over() > 0) uti_report_carried(filesbbs, replacement.carried_over());
+    uti_report_carried(filesbbs, replacement.carried_over(), replacement.late_lines_error());
     if (!rewritten_ok) {
       replacement.abort();
       backup.abort();
