@@ -60,7 +60,7 @@ TEST(AreasE2E, Os2ProgramCountsIntoAnAreaOfAUnixAreaFile) {
   // Counting, then every catalogue rewritten; some areas have none (255).
   ASSERT_EQ(e2e::run(e2e::tly2_exe(), {"-m", "-i"}, sys.path()).status, 255);
   EXPECT_EQ(e2e::read_file(sys.file("spool/file/uncheck/files.bbs")),
-            "BAR.ZIP      [02] The bar\r\n");  // the standard form names files in upper case
+            "bar.zip      [02] The bar\r\n");  // named as the file on disk is spelt
   EXPECT_EQ(e2e::read_file(sys.file("etc/misc/util.bbs")), display);
   const std::vector<std::string> expected = {"+ Reading Maximus V3.xx-File etc/farea.dat",
                                              "+ Found 3 fileareas",

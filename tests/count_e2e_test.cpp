@@ -54,7 +54,11 @@ class CountBbs {
     area_dat_ += fixtures::area_v2_record(name, path, filesbbs);
   }
   std::string file(const std::string& relative) const { return dir_.file(relative); }
-  std::string read(const std::string& relative) const { return e2e::read_file(file(relative)); }
+  // A file in whichever case the program named it (a backup beside files.bbs
+  // is filesfiles.sav on a POSIX host).
+  std::string read(const std::string& relative) const {
+    return e2e::read_file(e2e::any_case(file(relative)));
+  }
   void write(const std::string& relative, const std::string& bytes) const {
     e2e::write_file(file(relative), bytes);
   }
@@ -112,13 +116,22 @@ class CountE2E : public ::testing::TestWithParam<std::string> {
     log.push_back("- " + text);
     if (windows()) log.push_back("");
   }
+  // A path as the program's messages name it: the DOS path a Windows
+  // program was given, or the host's path as on disk.
+  std::string shown(const std::string& dos, const std::string& host) const {
+    return e2e::per_host(GetParam(), host, dos);
+  }
   std::vector<std::string> startup() const {
     return {"",
             ": Startup TLY V1.51 ... ",
             "+ Reading Maximus V2.xx-File AREA.DAT",
             "+ Found 3 fileareas",
             ": Processing downloads from Logfiles",
-            "- Error accessing File .\\LOGS\\MAX.LOG"};
+            "- Error accessing File " + shown(".\\LOGS\\MAX.LOG", "logs/MAX.LOG")};
+  }
+  std::string processing_bink_log() const {
+    return "+ Processing " + shown(".\\LOGS\\BINK.LOG", "logs/bink.log") + " (" +
+           shown(".\\LOGS\\BINK.SNP", "logs/BINK.SNP") + ")";
   }
 };
 
@@ -167,15 +180,16 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   // First run: no snapshot yet; the last line is not complete.
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
   std::vector<std::string> first = startup();
-  first.push_back("+ Processing .\\LOGS\\BINK.LOG (.\\LOGS\\BINK.SNP)");
-  error(first, ".\\LOGS\\BINK.SNP: No such file or directory");
+  first.push_back(processing_bink_log());
+  error(first, shown(".\\LOGS\\BINK.SNP", "logs/BINK.SNP") + ": No such file or directory");
   first.insert(first.end(),
                {": Transfer line could not be read, not counted: + 14 Dec 19:44:03 MAX  DL-Z:",
                 "+ Found 23 possible download(s)", ": Download [01] FOO.ZIP <Utilities>",
                 ": Download [06] BAR.ZIP <Utilities>", ": Download [02] FOO.ZIP <Utilities>",
                 ": Download [03] FOO.ZIP <Utilities>", ": No valid filearea found for NOAREA.ZIP ",
                 ": Path F:\\FILES\\MISS\\ not valid"});
-  error(first, "F:\\FILES\\GAMES\\DOOM.ZIP: No such file or directory");
+  error(first, shown("F:\\FILES\\GAMES\\DOOM.ZIP", bbs.file("files/games/DOOM.ZIP")) +
+                   ": No such file or directory");
   first.insert(first.end(),
                {": Download [10] DOOM.ZIP <Games>", ": TICed    [04] TICKED.ZIP <Utilities>",
                 "- File NOTHERE.ZIP not found", "+ Processing complete"});
@@ -193,7 +207,7 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
     // One transfer into a catalogue with CR LF lines: its backup is the old
     // catalogue's own file, nothing copied.
     struct stat games_backup {};
-    ASSERT_EQ(0, stat(bbs.file("lists/GAMESFILES.SAV").c_str(), &games_backup));
+    ASSERT_EQ(0, stat(e2e::any_case(bbs.file("lists/GAMESFILES.SAV")).c_str(), &games_backup));
     EXPECT_EQ(games_before.st_ino, games_backup.st_ino);
   }
   EXPECT_EQ(bbs.read("logs/BINK.SNP"), crlf({"+ 14 Dec 19:44:03 MAX  DL-Z:"}));
@@ -214,8 +228,7 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
   std::vector<std::string> second_run = startup();
   second_run.insert(second_run.end(),
-                    {"+ Processing .\\LOGS\\BINK.LOG (.\\LOGS\\BINK.SNP)",
-                     "+ Found 2 possible download(s)", ": Download [01] LAST.ZIP <Utilities>",
+                    {processing_bink_log(), "+ Found 2 possible download(s)", ": Download [01] LAST.ZIP <Utilities>",
                      ": Download [04] FOO.ZIP <Utilities>", "+ Processing complete"});
   EXPECT_EQ(bbs.read("TLY.LOG"), log_text(first) + log_text(second_run));
   EXPECT_EQ(bbs.read("files/util/files.bbs"),
@@ -386,6 +399,12 @@ void write_alternating_bbs(CountBbs& bbs, const std::string& games_catalogue) {
   bbs.write("logs/max.log", crlf({"+ 14 Dec 19:50:00 MAX  DL-Z: F:\\FILES\\UTIL\\FOO.ZIP"}));
 }
 
+// A path as the Windows program's messages name it (`dos`) or one built for
+// this host (`host`, as on disk).
+std::string shown(const std::string& dos, const std::string& host) {
+  return e2e::per_host(e2e::tly32_exe(), host, dos);
+}
+
 void expect_all_counted_once(const CountBbs& bbs) {
   EXPECT_EQ(counter_of(bbs.read("files/util/files.bbs"), "FOO.ZIP"), 14);
   EXPECT_EQ(counter_of(bbs.read("lists/games.bbs"), "DOOM.ZIP"), 2);
@@ -416,8 +435,11 @@ TEST(CountFailureE2E, BackupNameTakenByADirectoryStopsAtTheAreasFirstTransfer) {
   EXPECT_EQ(
       std::vector<std::string>(log.end() - 5, log.end()),
       (std::vector<std::string>{
-          ": Download [11] FOO.ZIP <Utilities>", "- F:\\LISTS\\GAMESFILES.SAV: Is a directory", "",
-          "- Error accessing File F:\\LISTS\\GAMES.BBS", "+ Processing complete"}));
+          ": Download [11] FOO.ZIP <Utilities>",
+          "- " + shown("F:\\LISTS\\GAMESFILES.SAV", bbs.file("lists/GAMESFILES.SAV")) +
+              ": Is a directory",
+          "", "- Error accessing File " + shown("F:\\LISTS\\GAMES.BBS", bbs.file("lists/games.bbs")),
+          "+ Processing complete"}));
 
   // Repaired: the next run counts the rest, nothing twice.
   std::remove(bbs.file("lists/GAMESFILES.SAV").c_str());
@@ -444,9 +466,11 @@ TEST(CountFailureE2E, FileSizeLimitBelowACatalogueLeavesItWholeAndCountsTheRestL
   EXPECT_EQ(bbs.read("logs/MAX.SNP"), kMissing);
   const std::vector<std::string> log = bbs.log();
   EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-            (std::vector<std::string>{"- F:\\LISTS\\GAMESFILES.SAV: File too large", "",
-                                      "- Error accessing File F:\\LISTS\\GAMES.BBS",
-                                      "+ Processing complete"}));
+            (std::vector<std::string>{
+                "- " + shown("F:\\LISTS\\GAMESFILES.SAV", bbs.file("lists/gamesfiles.sav")) +
+                    ": File too large",
+                "", "- Error accessing File " + shown("F:\\LISTS\\GAMES.BBS", bbs.file("lists/games.bbs")),
+                "+ Processing complete"}));
 
   ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
   expect_all_counted_once(bbs);
@@ -479,9 +503,10 @@ TEST(CountFailureE2E, SnapshotThatCannotBeWrittenCountsNothing) {
   EXPECT_EQ(bbs.read("DL.STA"), kMissing);
   const std::vector<std::string> log = bbs.log();
   EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-            (std::vector<std::string>{"+ Found 5 possible download(s)",
-                                      "- .\\NODIR\\BINK.SNP: No such file or directory", "",
-                                      "+ Processing complete"}));
+            (std::vector<std::string>{
+                "+ Found 5 possible download(s)",
+                "- " + shown(".\\NODIR\\BINK.SNP", "NODIR/BINK.SNP") + ": No such file or directory",
+                "", "+ Processing complete"}));
 }
 
 // Another program appends to the log while -m reads it; each line is

@@ -117,12 +117,14 @@ TEST_P(CountLinuxE2E, CountsMaximusAndBinkdLogsWithNativePaths) {
              });
 
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
+  // The catalogues keep the BBS's LF line ends; a Windows program writes CR LF.
+  const std::string end = e2e::per_host(GetParam(), "\n", "\r\n");
   EXPECT_EQ(bbs.read("spool/file/uncheck/files.bbs"),
-            "bar.zip      [01] Bar, uploaded today\r\n"
-            "CHECK.COM    [01] [Check 1 of 2] Use this to check the disk\r\n");
+            "bar.zip      [01] Bar, uploaded today" + end +
+                "CHECK.COM    [01] [Check 1 of 2] Use this to check the disk" + end);
   EXPECT_EQ(bbs.read("data/files/util/files.bbs"),
-            "foo.zip      [04] Foo tool\r\necho.zip [01] From a file echo\r\n");
-  EXPECT_EQ(bbs.read("data/files/games/files.bbs"), "chess.zip    [08] Chess\r\n");
+            "foo.zip      [04] Foo tool" + end + "echo.zip [01] From a file echo" + end);
+  EXPECT_EQ(bbs.read("data/files/games/files.bbs"), "chess.zip    [08] Chess" + end);
   EXPECT_FALSE(e2e::exists(bbs.file("data/files/Games/files.bbs")));
   EXPECT_EQ(bbs.read("log/binkd.snp"),
             fixtures::binkd_line(at(4, 8), 2751, "done (to 2:5020/52@fidonet, OK, S/R: 3/1)", '+') +

@@ -101,6 +101,27 @@ std::string crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string joined(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string out;
+  for (const auto& line : lines) out += line + line_end;
+  return out;
+}
+
+std::string any_case(const std::string& path) {
+  const std::filesystem::path given(path);
+  const std::string name = given.filename().string();
+  auto folded = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(given.parent_path(), error)) {
+    const std::string entry_name = entry.path().filename().string();
+    if (folded(entry_name) == folded(name)) return entry.path().string();
+  }
+  return path;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

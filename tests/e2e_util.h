@@ -50,6 +50,12 @@ std::vector<std::string> files_below(const std::string& dir);
 void make_dirs(const std::string& path);
 // Joins lines, each followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
+// Joins lines, each followed by `line_end`.
+std::string joined(const std::vector<std::string>& lines, const std::string& line_end);
+// `path` with its last part as a file in its folder spells it without
+// regard to case (the folder's entry), or as given when none does: where a
+// test does not look at the case a program names a file in.
+std::string any_case(const std::string& path);
 // Splits text at LF, dropping one CR before each LF (the last piece is kept
 // when not empty).
 std::vector<std::string> lines_of(const std::string& text);
@@ -85,5 +91,12 @@ std::string tly2_exe();
 std::string tly32_exe();
 // Whether `program` is a Windows executable (run through Wine).
 bool windows_program(const std::string& program);
+// What a program does where its host has a say: `posix` for a program built
+// for this host, `windows` for a Windows program (text with CR LF, names in
+// upper case, DOS paths in messages).
+inline std::string per_host(const std::string& program, const std::string& posix,
+                            const std::string& windows) {
+  return windows_program(program) ? windows : posix;
+}
 
 }  // namespace e2e

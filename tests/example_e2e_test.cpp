@@ -26,8 +26,12 @@ TEST(ExampleE2E, NightlyJobLeavesTheExpectedFiles) {
   const std::string expected = source + "/tests/expected/example";
   int compared = 0;
   for (const std::string& relative : e2e::files_below(expected)) {
-    EXPECT_EQ(e2e::read_file(dir.file(relative)), e2e::read_file(expected + "/" + relative))
-        << relative;
+    // The program's log names the files by their host paths, below the
+    // copy's folder: @SYS@ in the expected log.
+    std::string written = e2e::read_file(dir.file(relative));
+    for (size_t at; (at = written.find(dir.path())) != std::string::npos;)
+      written.replace(at, dir.path().size(), "@SYS@");
+    EXPECT_EQ(written, e2e::read_file(expected + "/" + relative)) << relative;
     ++compared;
   }
   EXPECT_EQ(compared, 17);

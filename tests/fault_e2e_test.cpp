@@ -23,7 +23,7 @@ struct FaultCase {
   const char* job;   // -m, -i, -u or -b
   const char* file;  // the file the fault hits, below the BBS
   Fault fault;
-  const char* reported;  // a text of the report, nullptr when none is due
+  const char* reported;  // a text of the report ('@' the BBS's folder), nullptr when none is due
 };
 
 // Area 2 (a002) has the big catalogue: a file size limit between the small
@@ -31,26 +31,23 @@ struct FaultCase {
 const long long kLimitBelowBigCatalogue = 10000;
 
 const FaultCase kCases[] = {
-    {"-m", "files/a002/files.bbs", Fault::kFullDisk,
-     "Error accessing File C:\\FILES\\A002\\FILES.BBS"},
+    {"-m", "files/a002/files.bbs", Fault::kFullDisk, "Error accessing File @/files/a002/files.bbs"},
     // An area without its catalogue takes no downloads ("Path ... not valid").
     {"-m", "files/a002/files.bbs", Fault::kMissing, "Path C:\\FILES\\A002\\ not valid"},
-    {"-m", "files/a002/files.bbs", Fault::kDirectory,
-     "Error accessing File C:\\FILES\\A002\\FILES.BBS"},
+    {"-m", "files/a002/files.bbs", Fault::kDirectory, "Error accessing File @/files/a002/files.bbs"},
     // The new content goes through a temporary file of its own: a folder in
     // the new file's name is no obstacle.
     {"-m", "files/a002/FILESFILES.NEW", Fault::kDirectory, nullptr},
     {"-m", "files/a002/FILESFILES.SAV", Fault::kDirectory, "FILESFILES.SAV: Is a directory"},
     {"-m", "logs/BINK.SNP", Fault::kDirectory, "BINK.SNP: Is a directory"},
-    {"-m", "logs/BINK.SNP.JNL", Fault::kDirectory, "Journal .\\LOGS\\BINK.SNP.JNL cannot be read"},
+    {"-m", "logs/BINK.SNP.JNL", Fault::kDirectory, "Journal logs/BINK.SNP.JNL cannot be read"},
     {"-m", "DL.STA", Fault::kDirectory, "DL.STA: Is a directory"},
-    {"-i", "files/a002/files.bbs", Fault::kFullDisk,
-     "File C:\\FILES\\A002\\FILES.BBS not rewritten"},
-    {"-i", "files/a002/files.bbs", Fault::kMissing, "C:\\FILES\\A002\\FILES.BBS: No such file"},
-    {"-i", "files/a002/files.bbs", Fault::kVanishing, "C:\\FILES\\A002\\FILES.BBS: No such file"},
+    {"-i", "files/a002/files.bbs", Fault::kFullDisk, "File @/files/a002/files.bbs not rewritten"},
+    {"-i", "files/a002/files.bbs", Fault::kMissing, "@/files/a002/FILES.BBS: No such file"},
+    {"-i", "files/a002/files.bbs", Fault::kVanishing, "@/files/a002/FILES.BBS: No such file"},
     {"-i", "files/a002/FILESFILES.NEW", Fault::kDirectory, nullptr},
     {"-i", "files/a002/FILESFILES.SAV", Fault::kDirectory,
-     "Error opening File C:\\FILES\\A002\\FILESFILES.SAV"},
+     "Error opening File @/files/a002/FILESFILES.SAV"},
     {"-i", "FBP.LOG", Fault::kDirectory, "FBP.LOG: Is a directory"},
     {"-u", "LASTRUN.DAT", Fault::kDirectory, "LASTRUN.DAT: Is a directory"},
     {"-b", "BESTDL.MEC", Fault::kDirectory, "BESTDL.MEC: Is a directory"},
@@ -119,7 +116,9 @@ TEST_P(FaultE2E, NothingCutOrMixedAndEveryDownloadCountedOnceAfterRepair) {
   const child::Result faulty = run_job(bbs, c.job, limit);
   EXPECT_FALSE(faulty.killed) << faulty.output;
   if (c.reported != nullptr) {
-    EXPECT_NE(faulty.output.find(c.reported), std::string::npos) << faulty.output;
+    std::string reported = c.reported;
+    if (reported.find('@') != std::string::npos) reported.replace(reported.find('@'), 1, bbs.root());
+    EXPECT_NE(faulty.output.find(reported), std::string::npos) << reported << "\n" << faulty.output;
   }
   const bool catalogue_gone =
       std::string(c.file) == "files/a002/files.bbs" && c.fault != Fault::kFullDisk;

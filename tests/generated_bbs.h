@@ -79,7 +79,11 @@ class Bbs {
   std::string file(const std::string& relative) const { return dir_.file(relative); }
   const std::vector<Area>& areas() const { return areas_; }
   std::string catalogue_path(size_t a) const { return file(areas_[a].folder + "/files.bbs"); }
-  std::string backup_path(size_t a) const { return file(areas_[a].folder + "/FILESFILES.SAV"); }
+  // The backup in whichever case the program named it (filesfiles.sav beside
+  // files.bbs on a POSIX host, FILESFILES.SAV from a Windows program).
+  std::string backup_path(size_t a) const {
+    return e2e::any_case(file(areas_[a].folder + "/FILESFILES.SAV"));
+  }
   std::string new_path(size_t a) const { return file(areas_[a].folder + "/FILESFILES.NEW"); }
   void add_config(const std::string& line) {
     config_.push_back(line);

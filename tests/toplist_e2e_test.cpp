@@ -89,14 +89,18 @@ TEST(ToplistE2E, BothListsFromEveryCatalogue) {
                                      "01. SECRET.ZIP   00060 Private stuff",
                                      "02. PKZ204G.EXE  00045 PKZip [[[[2.04g]] compressor",
                                      "03. TOOLS.ZIP    00012 Tools  for sysops",
-                                     "04. FOO.ZIP      00012 tie with tools"};
+                                     // Named as the catalogue spells it where names
+                                     // have case, else in upper case.
+                                     "04. " + e2e::per_host(program, "foo.zip", "FOO.ZIP") +
+                                         "      00012 tie with tools"};
     full.insert(full.end(), fills.begin(), fills.end());
     full.push_back("-- end --");
     EXPECT_EQ(e2e::read_file(bbs.file("FULLDL.MEC")), e2e::crlf(full)) << program;
 
     const auto log = bbs.log();
     ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[log.size() - 3], ": Generating Top-Ten-List .\\BESTDL.MEC");
+    EXPECT_EQ(log[log.size() - 3], ": Generating Top-Ten-List " +
+                                       e2e::per_host(program, "BESTDL.MEC", ".\\BESTDL.MEC"));
     EXPECT_EQ(log[log.size() - 2], ": Generating FULL Top-Ten-List FULLDL.MEC");
     EXPECT_EQ(log.back(), "* Processed 3 Areas with 6 Files");
   }
@@ -124,7 +128,9 @@ TEST(ToplistE2E, ListsEndWhateverTheEndSettings) {
        "- Unknown END_ACTION STOP, the list ends as with BRE"},
       // The page's own footer begins before the room of the last footer.
       {{"END_ACTION IGN", "LIST_FOOTER -- more, page $PAGENUM$ --"},
-       list({"03. OLD.ARJ      00003 Old archive", "04.              00000 ",
+       list({"03. " + e2e::per_host(e2e::tly32_exe(), "old.arj", "OLD.ARJ") +
+                 "      00003 Old archive",
+             "04.              00000 ",
              "05.              00000 ", " 06. ---", " 07. ---", " 08. ---", "-- end --"}),
        ": LAST_FOOTER_LINES 1 is below FOOTER_LINES 2, the last page is filled up to "
        "LIST_FOOTER"},

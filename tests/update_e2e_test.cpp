@@ -43,8 +43,9 @@ class Bbs {
   std::string catalogue_path(const std::string& folder) const {
     return dir_.file(folder + "/files.bbs");
   }
+  // The backup in whichever case the program named it.
   std::string backup_path(const std::string& folder) const {
-    return dir_.file(folder + "/FILESFILES.SAV");
+    return e2e::any_case(dir_.file(folder + "/FILESFILES.SAV"));
   }
   std::string new_path(const std::string& folder) const {
     return dir_.file(folder + "/FILESFILES.NEW");
@@ -136,16 +137,21 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
   e2e::RunResult result = bbs.run(GetParam(), {"-i"});
   EXPECT_EQ(1, result.status);
 
-  EXPECT_EQ(e2e::crlf({"FOO.ZIP      [00] A tool", "FOO2.ZIP     /b [05] A tool",
+  // The line end of the first line, LF, where the host keeps line ends (the
+  // BBS on a POSIX host writes LF); CR LF from a Windows program.
+  const std::string end = e2e::per_host(GetParam(), "\n", "\r\n");
+  EXPECT_EQ(e2e::joined({"FOO.ZIP      [00] A tool", "FOO2.ZIP     /b [05] A tool",
                        "-- a comment line", "   continued description", "", "BAR.ZIP      [00] ",
                        "NEW.ZIP      [00] Fresh", "VERYLONGNAME.ZIP [00] x",
                        "CR.ZIP       [00] with\ra lone CR", "SUB.ZIP      [00] keeps \x1A inside",
-                       "BIG.ZIP      [00] " + long_desc, "LAST.ZIP     [00] no line end"}),
+                       "BIG.ZIP      [00] " + long_desc, "LAST.ZIP     [00] no line end"},
+                       end),
             e2e::read_file(bbs.catalogue_path("files/mixed")));
-  EXPECT_EQ(e2e::crlf({"foo.zip A tool", "FOO2.ZIP /b [5] A tool", "-- a comment line",
+  EXPECT_EQ(e2e::joined({"foo.zip A tool", "FOO2.ZIP /b [5] A tool", "-- a comment line",
                        "   continued description", "", "bar.zip", "new.zip [NEW] Fresh",
                        "verylongname.zip x", "cr.zip with\ra lone CR", "sub.zip keeps \x1A inside",
-                       "big.zip " + long_desc, "last.zip no line end"}),
+                       "big.zip " + long_desc, "last.zip no line end"},
+                       end),
             e2e::read_file(bbs.backup_path("files/mixed")));
 
   EXPECT_EQ(e2e::crlf({"A.ZIP        [07] one", "B.ZIP        [00] two"}),
@@ -174,7 +180,9 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
 
   const std::vector<std::string> log = bbs.log();
   EXPECT_TRUE(contains(log, ": Updating FILES.BBS"));
-  EXPECT_TRUE(contains(log, "+ Processing File F:\\FILES\\MIXED\\FILES.BBS"));
+  EXPECT_TRUE(contains(log, "+ Processing File " + e2e::per_host(GetParam(),
+                                                                 bbs.file("files/mixed/files.bbs"),
+                                                                 "F:\\FILES\\MIXED\\FILES.BBS")));
   EXPECT_TRUE(contains(log, "* Processed 4 Areas out of 4 with 13 Files"));
 }
 
@@ -213,7 +221,7 @@ TEST_P(UpdateE2E, CleaningSettingsActOnEveryLineAsRead) {
 // file counts as now, an empty one as 1970; the new time is stored at the end.
 TEST_P(UpdateE2E, UpdateRewritesOnlyCataloguesChangedSinceTheLastRun) {
   const int64_t stamp = 1000000000;
-  const std::string catalogue = "a.zip one\n";
+  const std::string catalogue = "a.zip one\r\n";
   const std::string rewritten = e2e::crlf({"A.ZIP        [00] one"});
   const int64_t future = static_cast<int64_t>(std::time(nullptr)) + 3600;
 
@@ -282,7 +290,7 @@ TEST_P(UpdateE2E, MissingCatalogueIsReportedAndSkipped) {
     SCOPED_TRACE(missing_last ? "missing last" : "missing first");
     Bbs bbs;
     if (!missing_last) bbs.add_area("Gone", "gone", kMissing);
-    bbs.add_area("Here", "here", "a.zip one\n");
+    bbs.add_area("Here", "here", "a.zip one\r\n");
     if (missing_last) bbs.add_area("Gone", "gone", kMissing);
     e2e::RunResult result = bbs.run(GetParam(), {"-i"});
     EXPECT_EQ(missing_last ? 255 : 1, result.status);
@@ -290,7 +298,9 @@ TEST_P(UpdateE2E, MissingCatalogueIsReportedAndSkipped) {
     const std::vector<std::string> log = bbs.log();
     bool reported = false;
     for (const std::string& line : log) {
-      if (line.rfind("- F:\\GONE\\FILES.BBS: ", 0) == 0) reported = true;
+      const std::string gone =
+          e2e::per_host(GetParam(), bbs.file("gone/FILES.BBS"), "F:\\GONE\\FILES.BBS");
+      if (line.rfind("- " + gone + ": ", 0) == 0) reported = true;
     }
     EXPECT_TRUE(reported) << ::testing::PrintToString(log);
     EXPECT_TRUE(contains(log, "* Processed 1 Areas out of 2 with 1 Files"));
@@ -309,8 +319,8 @@ TEST_P(UpdateE2E, ExecLinesRunInOrderWithTheCataloguePaths) {
   bbs.config = {"EXEC_LINE echo first $FILES_BBS$ $FILES_SAV$>> commands.txt",
                 std::string("EXEC_LINE ") + (windows ? "type" : "cat") +
                     " $FILES_BBS$ >> copies.txt && echo second>> commands.txt"};
-  bbs.add_area("One", "one", "a.zip one\n");
-  bbs.add_area("Two", "two", "b.zip two\n");
+  bbs.add_area("One", "one", "a.zip one\r\n");
+  bbs.add_area("Two", "two", "b.zip two\r\n");
   ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
   const std::string eol = windows ? "\r\n" : "\n";
   std::string expected;
@@ -334,10 +344,10 @@ TEST_P(UpdateE2E, CataloguesPutInPlaceTogetherOrOneAtATimeAlike) {
   for (int with_command = 0; with_command < 2; ++with_command) {
     Bbs bbs;
     if (with_command) bbs.config = {windows ? "EXEC_LINE rem" : "EXEC_LINE true"};
-    bbs.add_area("One", "one", "a.zip one\nb.zip [7] two\n");
-    bbs.add_area("Shared", "shared", "c.zip three\n");
+    bbs.add_area("One", "one", "a.zip one\r\nb.zip [7] two\r\n");
+    bbs.add_area("Shared", "shared", "c.zip three\r\n");
     bbs.add_area("Shared again", "other", kMissing, "F:\\SHARED\\FILES.BBS");
-    bbs.add_area("Two", "two", " comment\nd.zip four");
+    bbs.add_area("Two", "two", " comment\r\nd.zip four");
     ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
     for (const char* folder : {"one", "shared", "two"}) {
       results[with_command].push_back(e2e::read_file(bbs.catalogue_path(folder)));
@@ -395,23 +405,26 @@ TEST_P(UpdateE2E, BackupThatCannotBeOpenedLeavesTheCatalogueWhole) {
   const bool windows = e2e::windows_program(GetParam());
   Bbs bbs;
   bbs.config = {"EXEC_LINE echo ran $FILES_BBS$>> commands.txt"};
-  bbs.add_area("Blocked", "blocked", "a.zip one\n");
-  bbs.add_area("Fine", "fine", "b.zip two\n");
+  bbs.add_area("Blocked", "blocked", "a.zip one\r\n");
+  bbs.add_area("Fine", "fine", "b.zip two\r\n");
   bbs.set_mtime(bbs.catalogue_path("blocked"), 1000000000 + 10);
   bbs.set_mtime(bbs.catalogue_path("fine"), 1000000000 + 10);
   bbs.set_last_run(1000000000);
   const std::string last_run = e2e::read_file(bbs.file("LASTRUN.DAT"));
   e2e::make_dirs(bbs.backup_path("blocked"));  // a folder where the backup should go
   ASSERT_EQ(1, bbs.run(GetParam(), {"-u"}).status);
-  EXPECT_EQ("a.zip one\n", e2e::read_file(bbs.catalogue_path("blocked")));
+  EXPECT_EQ("a.zip one\r\n", e2e::read_file(bbs.catalogue_path("blocked")));
   EXPECT_FALSE(e2e::exists(bbs.new_path("blocked")));
   EXPECT_EQ(e2e::crlf({"B.ZIP        [00] two"}), e2e::read_file(bbs.catalogue_path("fine")));
-  EXPECT_TRUE(contains(bbs.log(), "- Error opening File F:\\BLOCKED\\FILESFILES.SAV"));
+  EXPECT_TRUE(contains(bbs.log(), "- Error opening File " +
+                                      e2e::per_host(GetParam(), bbs.backup_path("blocked"),
+                                                    "F:\\BLOCKED\\FILESFILES.SAV")));
   EXPECT_EQ(windows ? "ran F:\\FINE\\FILES.BBS\r\n" : "ran " + bbs.catalogue_path("fine") + "\n",
             e2e::read_file(bbs.file("commands.txt")));
   EXPECT_TRUE(contains(bbs.log(), "* Processed 2 Areas out of 2 with 1 Files"));
-  EXPECT_TRUE(contains(
-      bbs.log(), "- 1 catalogue(s) not rewritten, .\\LASTRUN.DAT keeps the time of the last run"));
+  EXPECT_TRUE(contains(bbs.log(), "- 1 catalogue(s) not rewritten, " +
+                                      e2e::per_host(GetParam(), "LASTRUN.DAT", ".\\LASTRUN.DAT") +
+                                      " keeps the time of the last run"));
   EXPECT_EQ(last_run, e2e::read_file(bbs.file("LASTRUN.DAT")));
 
   // Repaired, the next -u run rewrites it.

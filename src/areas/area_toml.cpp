@@ -57,7 +57,7 @@ bool same_key(const std::string& a, const std::string& b) {
 // Reads one of the revival's TOML files; false, reported, when it cannot be
 // read or the BBS's loader would refuse it.
 bool read_toml(const std::string& path, TomlTable& root) {
-  uti_log('+', "Reading Maximus TOML-File %s", path.c_str());
+  uti_log('+', "Reading Maximus TOML-File %s", uti_path_shown(path).c_str());
   std::string text;
   if (!tly_read_binary_file(path, text)) {
     uti_perror(platform::_strerror(path));
@@ -65,7 +65,7 @@ bool read_toml(const std::string& path, TomlTable& root) {
   }
   TomlError error;
   if (!toml_parse(text, root, error)) {
-    uti_log('-', "File %s, line %d, column %d: %s", path.c_str(), error.line, error.column,
+    uti_log('-', "File %s, line %d, column %d: %s", uti_path_shown(path).c_str(), error.line, error.column,
             error.message.c_str());
     return false;
   }
@@ -98,7 +98,7 @@ int tly_read_area_toml(const std::string& maximus_toml) {
   if (!read_toml(maximus_toml, system)) return -1;
   const std::string sys_path = toml_string_of(system, "sys_path");
   if (sys_path.empty()) {
-    uti_log('-', "File %s names no sys_path", maximus_toml.c_str());
+    uti_log('-', "File %s names no sys_path", uti_path_shown(maximus_toml).c_str());
     return -1;
   }
   TomlTable file_areas;

@@ -29,7 +29,7 @@ int tly_read_area_dat_v2(const std::string& path) {
     uti_perror(platform::_strerror(path));
     return err == ENOENT ? tly_finish_area_read(count) : -1;
   }
-  uti_log('+', "Reading Maximus V2.xx-File %s", path.c_str());
+  uti_log('+', "Reading Maximus V2.xx-File %s", uti_path_shown(path).c_str());
 
   const size_t record_size = tly_area_v2_record_size(file);
   if (record_size == 0) {

@@ -170,7 +170,7 @@ int tly_get_filesbbs(const std::string& path, std::string& filesbbs, std::string
 
   if (tly_seek_maxfiles() == 0) return 0;
   uti_log(':', "Path '%s' is not a Filearea-Path", dir.c_str());
-  uti_log(':', "Searching with Index '%s'", tly_maxfiles().c_str());
+  uti_log(':', "Searching with Index '%s'", uti_path_shown(tly_maxfiles()).c_str());
   std::string look_up_name = path.substr(name_start);
   uti_strupr(look_up_name);
   return tly_search_maxfiles_v2(look_up_name, filesbbs, area, areapath);

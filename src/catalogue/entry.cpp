@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "config/config.h"
+#include "platform/host_text.h"
 #include "platform/paths.h"
 
 namespace {
@@ -202,7 +203,32 @@ void uti_compose_entry_into(std::string& line, std::string_view name, std::strin
   put(rest);
 }
 
+namespace {
+
+// `text` in the case of `like` where all of its letters have one case.
+std::string in_case_of(const std::string& like, std::string text) {
+  bool lower = false, upper = false;
+  for (char c : like) {
+    lower = lower || (c >= 'a' && c <= 'z');
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  if (lower == upper) return text;
+  for (char& c : text) {
+    if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string tly_catalogue_sibling(const std::string& catalogue, const std::string& suffix) {
   platform::SplitPath parts = platform::_splitpath(catalogue);
-  return parts.drive + parts.dir + parts.fname + suffix;
+  if (!platform::host_names_have_case()) return parts.drive + parts.dir + parts.fname + suffix;
+  // Where names have case, the sibling is named in the case of the
+  // catalogue's file as it is spelt on disk (files.bbs: filesfiles.sav).
+  const std::string host = platform::host_path(catalogue);
+  const platform::SplitPath spelt = platform::_splitpath(host);
+  const std::string name = spelt.fname + spelt.ext;
+  return parts.drive + parts.dir + spelt.fname + in_case_of(name, suffix);
 }

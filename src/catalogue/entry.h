@@ -52,4 +52,6 @@ void uti_compose_entry_into(std::string& line, std::string_view name, std::strin
 
 // A file beside a catalogue: its drive, directory and name without extension,
 // followed directly by `suffix` (FILES.BBS + "FILES.NEW" gives FILESFILES.NEW).
+// Where file names have case, the name is the catalogue's as spelt on disk
+// and the suffix takes its case when it has one (files.bbs: filesfiles.new).
 std::string tly_catalogue_sibling(const std::string& catalogue, const std::string& suffix);

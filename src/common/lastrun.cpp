@@ -19,7 +19,7 @@ bool is_missing(int err) {
 // run: every catalogue is taken for changed.
 int32_t unreadable_lastrun(const std::string& path) {
   uti_perror(platform::_strerror(path));
-  uti_log('-', "%s cannot be read, every catalogue is processed", path.c_str());
+  uti_log('-', "%s cannot be read, every catalogue is processed", uti_path_shown(path).c_str());
   return 0;
 }
 

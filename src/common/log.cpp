@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/text_writer.h"
 
 std::string GS_MELD;
@@ -203,6 +204,10 @@ void uti_log_to_file(const std::string& path, const std::string& message, char l
 
 void uti_perror(const std::string& text) {
   uti_log_to_file(TLY_LOGFILE_V, text, '-');
+}
+
+std::string uti_path_shown(const std::string& dos_path) {
+  return platform::host_path(dos_path);
 }
 
 void uti_log(char level, const char* format, ...) {

@@ -31,6 +31,10 @@ void uti_close_log();
 // The error report: `text` with level '-'.
 void uti_perror(const std::string& text);
 
+// A path as messages name it: the host's path, each part spelt as it is on
+// disk (on Windows the path as given), so that the sysop finds the file.
+std::string uti_path_shown(const std::string& dos_path);
+
 // printf-style text of any length.
 std::string uti_sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -56,7 +56,7 @@ TEST_F(LogTest, SwitchedOffAndMissingDirectory) {
   testing::internal::CaptureStdout();
   uti_log('+', "still shown");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "- nodir\\TLY.LOG: No such file or directory\n\n+ still shown\n");
+            "- nodir/TLY.LOG: No such file or directory\n\n+ still shown\n");
 }
 
 TEST(StrerrorTest, BothFlavours) {

@@ -131,7 +131,8 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
       // Journals of older runs recorded no content to look for.
       if (!move.checked || move.copy || holds_recorded_content(move.target, move)) continue;
       uti_log('-', "Journal %s: neither %s nor %s holds the new content of %s",
-              journal_path.c_str(), move.temp.c_str(), move.target.c_str(), move.target.c_str());
+              uti_path_shown(journal_path).c_str(), move.temp.c_str(), move.target.c_str(),
+              move.target.c_str());
       return false;
     }
     present[at] = true;
@@ -155,8 +156,8 @@ bool check_temporaries(const std::string& journal_path, const std::vector<Move>&
         present[at] = false;
         continue;
       }
-      uti_log('-', "Journal %s: %s does not hold the new content of %s", journal_path.c_str(),
-              move.temp.c_str(), move.target.c_str());
+      uti_log('-', "Journal %s: %s does not hold the new content of %s",
+              uti_path_shown(journal_path).c_str(), move.temp.c_str(), move.target.c_str());
       return false;
     }
   }
@@ -438,19 +439,19 @@ bool ReplaceBatch::commit(const std::string& journal_path, std::string* failed_p
 
 void uti_report_changed(const std::string& target) {
   uti_log('-', "%s was rewritten by another program during the run and is left as it is",
-          target.c_str());
+          uti_path_shown(target).c_str());
 }
 
 void uti_report_carried(const std::string& target, int64_t bytes, int error) {
   if (bytes > 0) {
     uti_log(':', "%s: %lld byte(s) another program appended during the run carried over",
-            target.c_str(), static_cast<long long>(bytes));
+            uti_path_shown(target).c_str(), static_cast<long long>(bytes));
   }
   if (error != 0) {
     platform::set_last_error(error);
     uti_perror(platform::_strerror(target));
     uti_log('-', "%s: lines another program appended at the end of the run stay in the old file",
-            target.c_str());
+            uti_path_shown(target).c_str());
   }
 }
 
@@ -474,24 +475,25 @@ int uti_roll_forward(const std::string& journal_path) {
       uti_log('-',
               "Journal %s is pending: the real run completes it first, this dry run reads the "
               "files as they are",
-              journal_path.c_str());
+              uti_path_shown(journal_path).c_str());
     }
     return 1;
   }
   std::vector<Move> moves;
   if (!read_journal(journal_path, moves)) {
     uti_log('-', "Journal %s cannot be read, the files it names are left as they are",
-            journal_path.c_str());
+            uti_path_shown(journal_path).c_str());
     platform::keep_all_temporaries();
     return 0;
   }
-  uti_log(':', "Completing the replacements of an interrupted run (%s)", journal_path.c_str());
+  uti_log(':', "Completing the replacements of an interrupted run (%s)",
+          uti_path_shown(journal_path).c_str());
   std::vector<bool> present;
   const bool checked = check_temporaries(journal_path, moves, present);
   if (!checked || !move_all(moves, present) || !flush_targets(moves)) {
     hold_for_next_run(moves);
     uti_log('-', "Journal %s could not be completed, it is kept for the next run",
-            journal_path.c_str());
+            uti_path_shown(journal_path).c_str());
     return 0;
   }
   if (!remove_journal(journal_path)) {

@@ -161,7 +161,7 @@ int tly_read_configfile(const std::string& path) {
     if (line.find('\0') != std::string::npos) {
       // A binary file given by mistake: running on with defaults could
       // rewrite catalogues in a way the sysop never asked for.
-      uti_log('-', "Config-File %s is not a text file", path.c_str());
+      uti_log('-', "Config-File %s is not a text file", uti_path_shown(path).c_str());
       return 0;
     }
     uti_strip_comments(line);

@@ -115,33 +115,34 @@ constexpr char kEndOfFileMark = 26;
 
 // The end of a catalogue's text as it is written: a last line without line
 // end gets one, less an end-of-file mark that closes it.
-void end_last_line(std::string& text) {
+void end_last_line(std::string& text, std::string_view line_end) {
   const size_t last_line_feed = text.rfind('\n');
   const size_t tail = last_line_feed == std::string::npos ? 0 : last_line_feed + 1;
   if (tail == text.size()) return;
   if (text.back() == kEndOfFileMark) text.pop_back();
-  if (tail < text.size()) text += "\r\n";
+  if (tail < text.size()) text += line_end;
 }
 
-// The lines of `text` (which ends with a line end) each followed by CR LF
-// instead of its CR LF or lone LF.
-std::string with_crlf_line_ends(const std::string& text) {
+// The lines of `text` (which ends with a line end) each followed by
+// `line_end` instead of its CR LF or lone LF.
+std::string with_line_ends(const std::string& text, std::string_view line_end) {
   std::string written;
   written.reserve(text.size() + text.size() / 16);
   size_t start = 0;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
     const size_t end = at > start && text[at - 1] == '\r' ? at - 1 : at;
     written.append(text, start, end - start);
-    written += "\r\n";
+    written += line_end;
     start = at + 1;
   }
   return written;
 }
 
-// Indexes the lines of `image.text` (each ending with CR LF) whose entry
-// names are in `names`. False, with nothing indexed, at a line that ends
-// with a lone LF.
+// Indexes the lines of `image.text` (each ending with image.line_end) whose
+// entry names are in `names`. False, with nothing indexed, at a line that
+// ends otherwise.
 bool index_lines(const WantedNames& names, CatalogueImage& image) {
+  const bool crlf = image.line_end.size() == 2;
   const NameFilter wanted(names);
   const std::string_view text(image.text);
   const char* const bytes = text.data();
@@ -151,11 +152,12 @@ bool index_lines(const WantedNames& names, CatalogueImage& image) {
   for (size_t start = 0; start < text.size();) {
     const size_t line_feed = static_cast<size_t>(
         static_cast<const char*>(std::memchr(bytes + start, '\n', text.size() - start)) - bytes);
-    if (line_feed == start || bytes[line_feed - 1] != '\r') {
+    const bool ends_crlf = line_feed > start && bytes[line_feed - 1] == '\r';
+    if (ends_crlf != crlf) {
       image.lines.clear();
       return false;
     }
-    const std::string_view line = text.substr(start, line_feed - 1 - start);
+    const std::string_view line = text.substr(start, line_feed - (crlf ? 1 : 0) - start);
     const size_t line_start = start;
     start = line_feed + 1;
     ++number;
@@ -189,21 +191,27 @@ bool index_lines(const WantedNames& names, CatalogueImage& image) {
 
 namespace {
 
-// Catalogues are written with CR LF line ends, and most are read with
-// them; one with a lone LF is put into that form first.
-void index_catalogue(const WantedNames& names, CatalogueImage& image) {
+// A catalogue is written with the line ends of its first line where the
+// host keeps them (the BBS on a POSIX host writes LF), else with CR LF, and
+// most are read with them; one that mixes them is put into that form first.
+void index_catalogue(const WantedNames& names, CatalogueImage& image, bool keep_line_ends) {
+  const size_t first_line_feed = image.text.find('\n');
+  const bool lone_line_feed = first_line_feed != std::string::npos &&
+                              (first_line_feed == 0 || image.text[first_line_feed - 1] != '\r');
+  image.line_end = keep_line_ends && lone_line_feed ? "\n" : "\r\n";
   image.as_read = image.text.empty() || image.text.back() == '\n';
-  end_last_line(image.text);
+  end_last_line(image.text, image.line_end);
   if (!index_lines(names, image)) {
     image.as_read = false;
-    image.text = with_crlf_line_ends(image.text);
+    image.text = with_line_ends(image.text, image.line_end);
     index_lines(names, image);
   }
 }
 
 }  // namespace
 
-bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image) {
+bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image,
+                        bool keep_line_ends) {
   image = CatalogueImage();
   platform::FileStatus status;
   const bool status_known = platform::file_stat(path, &status);
@@ -228,7 +236,7 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
     image.source = platform::source_record(status, static_cast<int64_t>(image.text.size()),
                                            checksum.value());
   }
-  index_catalogue(names, image);
+  index_catalogue(names, image, keep_line_ends);
   if (uti_dry_run_kept(path) != nullptr) image.as_read = false;
   return true;
 }
@@ -281,8 +289,8 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
   const std::string filesnew =
       debug ? tly_catalogue_sibling(record.filesbbs, tly_filesnew()) : std::string();
   if (debug) {
-    messages.push_back({':', uti_sprintf("Processing file %s", record.filesbbs.c_str())});
-    messages.push_back({':', uti_sprintf("Writing new file %s", filesnew.c_str())});
+    messages.push_back({':', uti_sprintf("Processing file %s", uti_path_shown(record.filesbbs).c_str())});
+    messages.push_back({':', uti_sprintf("Writing new file %s", uti_path_shown(filesnew).c_str())});
   }
 
   state.latest_pass_count = 0;
@@ -313,8 +321,9 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
   }
   if (found == 0) messages.push_back({'-', "File " + std::string(download_name) + " not found"});
   if (debug) {
-    messages.push_back({':', uti_sprintf("%s -> %s", filesnew.c_str(), record.filesbbs.c_str())});
-    messages.push_back({':', uti_sprintf("Delete %s", filesnew.c_str())});
+    messages.push_back({':', uti_sprintf("%s -> %s", uti_path_shown(filesnew).c_str(),
+                                                    uti_path_shown(record.filesbbs).c_str())});
+    messages.push_back({':', uti_sprintf("Delete %s", uti_path_shown(filesnew).c_str())});
   }
   return found;
 }

@@ -41,7 +41,7 @@ class WantedNames {
 };
 
 // A catalogue as read, in the form it is written in: every line followed by
-// CR LF. Only the lines of the names that transfers ask for are indexed.
+// its line end. Only the lines of the names that transfers ask for are indexed.
 struct CatalogueImage {
   struct Line {
     size_t start = 0;
@@ -59,10 +59,13 @@ struct CatalogueImage {
   // numbers and only the last few names whole.
   static uint64_t name_key(std::string_view name);
   std::string text;
+  // The line end of every line of `text`: CR LF, or LF for a catalogue
+  // whose first line ends so where the host keeps line ends.
+  std::string_view line_end = "\r\n";
   // The file as it was read, for its replacement (none in a dry run).
   platform::SourceRecord source;
-  // The text is the file's own bytes: every line of it ended with CR LF (a
-  // catalogue as every rewrite leaves it), and no dry run's content stood
+  // The text is the file's own bytes: every line of it ended with its line
+  // end (a catalogue as every rewrite leaves it), and no dry run's content stood
   // in for it.
   bool as_read = false;
   std::vector<Line> lines;  // the indexed lines, in catalogue order
@@ -86,8 +89,11 @@ std::string rdl_entry_name(std::string_view line);
 
 // Reads a catalogue (a last line without line end included, a final ^Z
 // left out), indexing the lines whose entry names are in `names` (upper
-// case). False (error number set) when it cannot be read whole.
-bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image);
+// case). With `keep_line_ends` its lines keep the line end of its first
+// line, else they take CR LF. False (error number set) when it cannot be
+// read whole.
+bool rdl_read_catalogue(const std::string& path, const WantedNames& names, CatalogueImage& image,
+                        bool keep_line_ends = false);
 // A catalogue while the transfers of a run are counted into it: the lines
 // that passes changed, over the catalogue as read.
 struct CatalogueState {
@@ -141,7 +147,7 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
 const std::string& rdl_held_text(const HeldMessage& message, const dl_found_rec& record,
                                  std::string& room);
 
-// The text of the catalogue after the passes (CR LF line ends).
+// The text of the catalogue after the passes (with its line ends).
 std::string rdl_catalogue_text(const CatalogueState& state);
 // The text of the catalogue as it was before the latest pass.
 std::string rdl_backup_text(const CatalogueState& state);

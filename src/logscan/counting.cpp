@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/file_replacer.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/paths.h"
 
 namespace {
@@ -75,11 +76,12 @@ class CatalogueSet {
       if (!catalogue.host.empty()) {
         WantedNames& names = names_by_host_[catalogue.host];
         names.settle();
-        catalogue.readable = rdl_read_catalogue(catalogue.path, names, catalogue.image);
+        catalogue.readable = rdl_read_catalogue(catalogue.path, names, catalogue.image,
+                                                platform::host_keeps_line_ends());
       }
       if (!catalogue.readable) {
         failures.push_back({'-', platform::_strerror(catalogue.path)});
-        failures.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.path.c_str())});
+        failures.push_back({'-', uti_sprintf("Error accessing File %s", uti_path_shown(catalogue.path).c_str())});
       }
     }
     return catalogue.readable ? &catalogue : nullptr;
@@ -268,7 +270,7 @@ class Counter {
 
   void report(const std::string& failed_path, const std::string& catalogue) {
     failures_.push_back({'-', platform::_strerror(failed_path)});
-    failures_.push_back({'-', uti_sprintf("Error accessing File %s", catalogue.c_str())});
+    failures_.push_back({'-', uti_sprintf("Error accessing File %s", uti_path_shown(catalogue).c_str())});
   }
 
   // Makes the new file of each touched catalogue and its backup and its
@@ -387,7 +389,7 @@ int rdl_process_filesbbs(const dl_found_rec& record, int ticed) {
   if (!batch.commit(uti_journal_path(record.filesbbs), &failed)) {
     outcome.failures.push_back({'-', platform::_strerror(failed)});
     outcome.failures.push_back(
-        {'-', uti_sprintf("Error accessing File %s", record.filesbbs.c_str())});
+        {'-', uti_sprintf("Error accessing File %s", uti_path_shown(record.filesbbs).c_str())});
     outcome.counted = 0;
   }
   StatisticsFile statistics(tly_dl_log());

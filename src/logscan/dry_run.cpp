@@ -108,7 +108,7 @@ void rdl_dry_run_report() {
       const RaisedEntry& entry = line.second;
       uti_log(':', "Would raise %s from %lld to %lld in %s", entry.name.c_str(),
               static_cast<long long>(entry.before), static_cast<long long>(entry.after),
-              catalogue.path.c_str());
+              uti_path_shown(catalogue.path).c_str());
       raised += entry.after - entry.before;
     }
   }

@@ -166,7 +166,7 @@ int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line
   if (ok && !batch.commit(journal, &failed)) {
     uti_perror(platform::_strerror(failed));
     if (batch.left_for_next_run()) {
-      uti_log('-', "Journal %s kept, the next run completes it", journal.c_str());
+      uti_log('-', "Journal %s kept, the next run completes it", uti_path_shown(journal).c_str());
     } else {
       counted = false;
     }
@@ -236,10 +236,11 @@ int count_rotated_tail(const std::string& rotated, const std::string& stored,
       uti_perror(platform::_strerror(rotated));
       return 0;
     }
-    uti_log(':', "Rotated log %s does not hold the last line read either", rotated.c_str());
+    uti_log(':', "Rotated log %s does not hold the last line read either",
+            uti_path_shown(rotated).c_str());
     return 1;
   }
-  uti_log('+', "Processing the rest of the rotated log %s", rotated.c_str());
+  uti_log('+', "Processing the rest of the rotated log %s", uti_path_shown(rotated).c_str());
   return count_log(rotated, log, last_line, snapshot, journal);
 }
 
@@ -247,7 +248,7 @@ int count_rotated_tail(const std::string& rotated, const std::string& stored,
 
 int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
                      const std::string& rotated) {
-  uti_log('+', "Processing %s (%s)", logfile.c_str(), snapshot.c_str());
+  uti_log('+', "Processing %s (%s)", uti_path_shown(logfile).c_str(), uti_path_shown(snapshot).c_str());
   // A run stopped while it replaced the files of this log is completed
   // first; until it is, the log is not read again.
   const std::string journal = uti_journal_path(snapshot);
@@ -265,7 +266,7 @@ int tly_process_logfiles() {
   std::string logfile, snapshot;
   for (size_t pair = 0; tly_get_logfile(logfile, snapshot); ++pair) {
     if (!platform::file_exists(logfile)) {
-      uti_log('-', "Error accessing File %s", logfile.c_str());
+      uti_log('-', "Error accessing File %s", uti_path_shown(logfile).c_str());
       continue;
     }
     if (!rdl_read_logfile(logfile, snapshot, tly_rotated_logfile(pair, logfile))) break;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/flavour.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -22,7 +23,9 @@ std::string error_text(int err) {
 
 std::string _strerror(const std::string& prefix) {
   const int err = errno;
-  std::string text = format_strerror(prefix, error_text(err), kBuildFlavour);
+  // The prefix is a path in every report: named as the host spells it.
+  std::string text =
+      format_strerror(prefix.empty() ? prefix : host_path(prefix), error_text(err), kBuildFlavour);
   errno = err;
   return text;
 }

@@ -12,9 +12,9 @@ int last_error();
 void set_last_error(int err);
 // The host's text for an error number.
 std::string error_text(int err);
-// `prefix`, ": " and the system's text for the current error number. The
-// Windows build ends the text with a line feed and leaves out ": " when the
-// prefix is empty.
+// `prefix` (a path, named as the host spells it), ": " and the system's text
+// for the current error number. The Windows build ends the text with a line
+// feed and leaves out ": " when the prefix is empty.
 std::string _strerror(const std::string& prefix);
 std::string format_strerror(const std::string& prefix, const std::string& text, Flavour flavour);
 

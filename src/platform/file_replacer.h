@@ -84,7 +84,10 @@ class FileReplacer {
   // when given (a backup takes its catalogue's).
   bool begin(const std::string& dos_path, const std::string& like_dos_path = std::string());
   bool begun() const { return out_.handle() >= 0; }
-  bool write_line(std::string_view line) { return out_.write_line(line); }  // line + CR LF
+  // `line` and its line end (CR LF unless given).
+  bool write_line(std::string_view line, std::string_view line_end = "\r\n") {
+    return out_.write_line(line, line_end);
+  }
   bool write(std::string_view bytes);
   // Before anything is written: the new content is `content`, which the
   // file at `source_dos_path` holds as it is, and the temporary file becomes

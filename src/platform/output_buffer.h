@@ -31,19 +31,20 @@ class OutputBuffer {
     }
     return write_otherwise(bytes);
   }
-  // `line` and CR LF, gathered as one piece where they fit.
-  bool write_line(std::string_view line) {
-    if (line.size() + 2 < kGatheredPiece && used_ + line.size() + 2 < kBlockSize && block_ &&
-        error_ == 0 && handle_ >= 0) {
+  // `line` and its line end (CR LF unless given), gathered as one piece
+  // where they fit.
+  bool write_line(std::string_view line, std::string_view line_end = "\r\n") {
+    const size_t size = line.size() + line_end.size();
+    if (size < kGatheredPiece && used_ + size < kBlockSize && block_ && error_ == 0 &&
+        handle_ >= 0) {
       char* out = block_.get() + used_;
       if (!line.empty()) std::memcpy(out, line.data(), line.size());
-      out[line.size()] = '\r';
-      out[line.size() + 1] = '\n';
-      used_ += line.size() + 2;
-      length_ += static_cast<int64_t>(line.size() + 2);
+      std::memcpy(out + line.size(), line_end.data(), line_end.size());
+      used_ += size;
+      length_ += static_cast<int64_t>(size);
       return true;
     }
-    return write(line) && write("\r\n");
+    return write(line) && write(line_end);
   }
   // Writes out what is held; false (error number set) once anything failed.
   bool drain();

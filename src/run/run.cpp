@@ -91,12 +91,14 @@ bool take_run_lock(platform::RunLock& lock) {
   const bool taken = lock.lock(
       files, wait,
       [wait](const std::string& path) {
-        uti_log(':', "Another run of tly holds %s, waiting up to %d seconds", path.c_str(), wait);
+        uti_log(':', "Another run of tly holds %s, waiting up to %d seconds",
+                uti_path_shown(path).c_str(), wait);
         uti_flush_log();
       },
       &busy);
   if (!taken)
-    uti_log('-', "Another run of tly still holds %s after %d seconds: nothing done", busy.c_str(),
+    uti_log('-', "Another run of tly still holds %s after %d seconds: nothing done",
+            uti_path_shown(busy).c_str(),
             wait);
   return taken;
 }
@@ -188,7 +190,7 @@ int tly_main(int argc, char** argv) {
   const bool catalogues_ready = !has_job || uti_roll_forward(uti_journal_path(tly_lastrun_file()));
   if (!catalogues_ready && (flg_logcount || flg_update)) {
     uti_log('-', "Catalogues not changed until the journal %s is completed",
-            uti_journal_path(tly_lastrun_file()).c_str());
+            uti_path_shown(uti_journal_path(tly_lastrun_file())).c_str());
   }
 
   // The program log is written out after each job, so a crash in a later

@@ -86,7 +86,8 @@ void prepare(List_Job& job, const platform::LocalTime& now) {
     job.ready = false;
     return;
   }
-  uti_log(':', "Counting the downloads of %d days from %s", job.days, statfile.c_str());
+  uti_log(':', "Counting the downloads of %d days from %s", job.days,
+          uti_path_shown(statfile).c_str());
   job.ready = tly_read_recent(statfile, job.days, now, job.recent);
   job.source->recent = &job.recent;
 }
@@ -162,7 +163,8 @@ void add_files(int32_t& files, int32_t area_files) {
 
 bool read_files(const area_rec& area, int32_t& files, int excluded) {
   const std::string catalogue = tly_area_catalogue(area);
-  if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(), catalogue.c_str());
+  if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(),
+                          uti_path_shown(catalogue).c_str());
 
   TextSource reader;  // in a dry run, as the jobs before would leave it
   if (!reader.open(catalogue)) return report_read(catalogue, failed_open_error(), 0);
@@ -197,7 +199,7 @@ int read_fileareas(int32_t& files, bool* complete) {
 }
 
 int tly_generate_bestdown() {
-  uti_log(':', "Generating Top-Ten-List %s", tly_bestdl_file().c_str());
+  uti_log(':', "Generating Top-Ten-List %s", uti_path_shown(tly_bestdl_file()).c_str());
   tly_check_charset();
   const platform::LocalTime now = platform::local_now();
   const std::string& full = tly_full_bestdl();
@@ -233,7 +235,7 @@ int tly_generate_bestdown() {
     composed_paths.push_back(&first.path);
   }
   if (with_full) {
-    uti_log(':', "Generating FULL Top-Ten-List %s", full.c_str());
+    uti_log(':', "Generating FULL Top-Ten-List %s", uti_path_shown(full).c_str());
     if (compose_list(second, second_out, areas, files)) {
       composed.push_back(&second_out);
       composed_paths.push_back(&second.path);

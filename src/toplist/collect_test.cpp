@@ -65,8 +65,8 @@ TEST_F(CollectTest, EveryCatalogueFillsBothTables) {
   EXPECT_EQ(read_fileareas(files), 4);
   EXPECT_EQ(files, 8);
   EXPECT_EQ(GI_Downloads, 5 + 12 + 0 + 12 + 50 + 3 + 12 + 2147483647LL);
-  EXPECT_EQ(table_text(dl_rec), "BIG.ZIP:2147483647 BAR.ZIP:12 TIE.ZIP:12 DUP.ZIP:12 ");
-  EXPECT_EQ(table_text(dl_rec_full), "BIG.ZIP:2147483647 SECRET.ZIP:50 BAR.ZIP:12 TIE.ZIP:12 ");
+  EXPECT_EQ(table_text(dl_rec), "big.zip:2147483647 bar.zip:12 tie.zip:12 dup.zip:12 ");
+  EXPECT_EQ(table_text(dl_rec_full), "big.zip:2147483647 secret.zip:50 bar.zip:12 tie.zip:12 ");
   EXPECT_EQ(dl_rec[2].desc, "Bar");
 }
 
@@ -86,8 +86,8 @@ TEST_F(CollectTest, EqualCountsKeepTheListsOrderWhicheverThreadReadsThem) {
   EXPECT_EQ(read_fileareas(files), kAreas);
   EXPECT_EQ(files, 2 * kAreas);
   EXPECT_EQ(GI_Downloads, 5 * kHigh + 7 * (kAreas - kHigh) + (0 + 1 + 2) * kAreas / 3);
-  EXPECT_EQ(table_text(dl_rec), "F52.ZIP:7 F53.ZIP:7 F54.ZIP:7 F55.ZIP:7 ");
-  EXPECT_EQ(table_text(dl_rec_full), "F52.ZIP:7 F53.ZIP:7 F54.ZIP:7 F55.ZIP:7 ");
+  EXPECT_EQ(table_text(dl_rec), "f52.zip:7 f53.zip:7 f54.zip:7 f55.zip:7 ");
+  EXPECT_EQ(table_text(dl_rec_full), "f52.zip:7 f53.zip:7 f54.zip:7 f55.zip:7 ");
 }
 
 // The revival's stock areas: "General Utilities" and "Maximus-related
@@ -102,7 +102,7 @@ TEST_F(CollectTest, CatalogueOfTwoAreasIsReadOnceUnderTheFirst) {
   EXPECT_EQ(read_fileareas(files), 3);
   EXPECT_EQ(files, 3);
   EXPECT_EQ(GI_Downloads, 75);
-  EXPECT_EQ(table_text(dl_rec_full), "RED.ZIP:30 DOOM.ZIP:25 BLUE.ZIP:20 :0 ");
+  EXPECT_EQ(table_text(dl_rec_full), "red.zip:30 doom.zip:25 blue.zip:20 :0 ");
   EXPECT_EQ(dl_rec_full[1].area, "UTIL");
 }
 
@@ -114,9 +114,9 @@ TEST_F(CollectTest, TheJobWritesBothListsAndLogsTheTotals) {
   FULL_BESTDL_V = dir.file("FULL.MEC");
 
   EXPECT_EQ(tly_generate_bestdown(), 1);
-  EXPECT_EQ(e2e::read_file(BESTDL_FILE_V), e2e::crlf({"1 FOO.ZIP 25 Foo [[new]"}));
+  EXPECT_EQ(e2e::read_file(BESTDL_FILE_V), e2e::crlf({"1 foo.zip 25 Foo [[new]"}));
   EXPECT_EQ(e2e::read_file(FULL_BESTDL_V),
-            e2e::crlf({"1 SECRET.ZIP 50 Hidden", "2 FOO.ZIP 25 Foo [[new]"}));
+            e2e::crlf({"1 secret.zip 50 Hidden", "2 foo.zip 25 Foo [[new]"}));
   const auto log = e2e::log_messages(e2e::read_file(TLY_LOGFILE_V));
   EXPECT_EQ(log, (std::vector<std::string>{": Generating Top-Ten-List " + BESTDL_FILE_V,
                                            ": Generating FULL Top-Ten-List " + FULL_BESTDL_V,
@@ -173,8 +173,8 @@ TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
 
   EXPECT_EQ(tly_generate_bestdown(), 1);
   EXPECT_EQ(e2e::read_file(BESTDL_FILE_V),
-            e2e::crlf({"4 in 7 days", "1 NEW.ZIP 2 100 ONE \"New\" <b>&\\ |04 [cls] \x84",
-                       "2 OLD.ZIP 1 50 ONE Old favourite"}));
+            e2e::crlf({"4 in 7 days", "1 new.zip 2 100 ONE \"New\" <b>&\\ |04 [cls] \x84",
+                       "2 old.zip 1 50 ONE Old favourite"}));
   const std::string script =
       "import json, sys\n"
       "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
@@ -186,9 +186,9 @@ TEST_F(CollectTest, RecentListOnNewYearsDayAndTheJsonList) {
   EXPECT_EQ(parsed.status, 0);
   EXPECT_EQ(parsed.output,
             "2 3 142 2027-01-01T00:30:00 0\n"
-            "1 OLD.ZIP ONE 90 Old favourite\n"
-            "2 SECRET.ZIP PRIVATE 50 Hidden\n"
-            "3 NEW.ZIP ONE 2 \"New\" <b>&\\ |04 [cls] \xC3\xA4\n");
+            "1 old.zip ONE 90 Old favourite\n"
+            "2 secret.zip PRIVATE 50 Hidden\n"
+            "3 new.zip ONE 2 \"New\" <b>&\\ |04 [cls] \xC3\xA4\n");
 }
 
 // Catalogues that cannot be read, whichever thread reads them: both
@@ -241,7 +241,7 @@ TEST_F(CollectTest, ListsThatCannotBeWrittenAsConfigured) {
   BESTDL_DAYS_V = "0";
   dl_rec.assign(4 + 5, dl_entry{});  // the tables are filled once per run
   EXPECT_EQ(tly_generate_bestdown(), 1);
-  EXPECT_EQ(e2e::read_file(BESTDL_FILE_V), e2e::crlf({"FOO.ZIP Foo &lt;i&gt;"}));
+  EXPECT_EQ(e2e::read_file(BESTDL_FILE_V), e2e::crlf({"foo.zip Foo &lt;i&gt;"}));
 }
 
 }  // namespace

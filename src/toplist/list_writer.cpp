@@ -51,7 +51,7 @@ int64_t listed_entries(const std::vector<dl_entry>& table) {
 // What a dry run tells instead of writing the list.
 void report_dry_run(const std::string& path, const std::vector<dl_entry>& table, int64_t pages) {
   const int64_t places = std::min<int64_t>(listed_entries(table), tly_top_ten());
-  uti_log(':', "Would write %s: %lld place(s) on %lld page(s)", path.c_str(),
+  uti_log(':', "Would write %s: %lld place(s) on %lld page(s)", uti_path_shown(path).c_str(),
           static_cast<long long>(std::max<int64_t>(places, 0)), static_cast<long long>(pages));
   for (int64_t k = 1; k <= std::min<int64_t>(places, 5); ++k) {
     const dl_entry& entry = tly_table_position(table, k);
@@ -126,7 +126,7 @@ int compose_bestdownload(platform::FileReplacer& out, const std::string& path, i
     uti_perror(platform::_strerror(path));
     return 0;
   }
-  if (tly_debug()) uti_log(':', "Writing top-ten to file %s", path.c_str());
+  if (tly_debug()) uti_log(':', "Writing top-ten to file %s", uti_path_shown(path).c_str());
   if (options.style.form == List_Form::Json) {
     out.write(tly_json_list(areas, files, table, options));
     return 1;

@@ -121,7 +121,7 @@ bool tly_read_recent(const std::string& statfile, int32_t days, const platform::
   }
   if (unread > 0) {
     uti_log('-', "%lld lines of %s are no statistics lines", static_cast<long long>(unread),
-            statfile.c_str());
+            uti_path_shown(statfile).c_str());
   }
   return true;
 }

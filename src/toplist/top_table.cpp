@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "platform/host_text.h"
 #include "tokens/escape.h"
 #include "toplist/list_style.h"
 
@@ -62,7 +63,9 @@ void check_for_top(std::string_view name, int32_t count, std::string_view descri
   std::move_backward(first, table.begin() + last, table.begin() + last + 1);
   dl_entry& entry = table[static_cast<size_t>(p)];
   entry.name.assign(name);
-  uti_strupr(entry.name);
+  // Where file names have case the BBS shows them as the catalogue spells
+  // them; elsewhere in upper case, as the BBS's own lists do.
+  if (!platform::host_names_have_case()) uti_strupr(entry.name);
   entry.count = count;
   const std::string text(description);
   entry.desc = tly_prepare_description(text, entry.bracket_count);

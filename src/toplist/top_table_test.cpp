@@ -24,31 +24,31 @@ class TopTableTest : public ::testing::Test {
 };
 
 TEST_F(TopTableTest, OrderTiesAndDropOut) {
-  offer("a.zip", 5);
-  offer("b.zip", 9);
-  offer("c.zip", 5);  // a tie goes below the file read first
-  offer("d.zip", 0);  // zero never enters
-  offer("e.zip", -3);
+  offer("A.ZIP", 5);
+  offer("B.ZIP", 9);
+  offer("C.ZIP", 5);  // a tie goes below the file read first
+  offer("D.ZIP", 0);  // zero never enters
+  offer("E.ZIP", -3);
   EXPECT_EQ(names(), "B.ZIP:9 A.ZIP:5 C.ZIP:5 :0 ");
-  offer("f.zip", 7);  // table full now: the last position drops out
+  offer("F.ZIP", 7);  // table full now: the last position drops out
   EXPECT_EQ(names(), "B.ZIP:9 F.ZIP:7 A.ZIP:5 C.ZIP:5 ");
-  offer("g.zip", 5);  // ties with the last position: not taken
+  offer("G.ZIP", 5);  // ties with the last position: not taken
   EXPECT_EQ(names(), "B.ZIP:9 F.ZIP:7 A.ZIP:5 C.ZIP:5 ");
-  offer("h.zip", 6);  // only the last position is below: it is replaced
+  offer("H.ZIP", 6);  // only the last position is below: it is replaced
   EXPECT_EQ(names(), "B.ZIP:9 F.ZIP:7 H.ZIP:6 A.ZIP:5 ");
-  offer("i.zip", 2147483647);
+  offer("I.ZIP", 2147483647);
   EXPECT_EQ(names(), "I.ZIP:2147483647 B.ZIP:9 F.ZIP:7 H.ZIP:6 ");
   for (size_t k = 5; k < table.size(); ++k) EXPECT_EQ(table[k].count, 0) << k;
 }
 
 TEST_F(TopTableTest, PositionsOutsideTheTableReadEmpty) {
-  offer("a.zip", 5);
+  offer("A.ZIP", 5);
   EXPECT_EQ(tly_table_position(table, 1).name, "A.ZIP");
   EXPECT_EQ(tly_table_position(table, 0).count, 0);
   EXPECT_EQ(tly_table_position(table, 5).count, 0);
   EXPECT_EQ(tly_table_position(table, 1000000).name, "");
   TOP_TEN_V = "99";  // a TOP_TEN beyond the table's room stays inside it
-  offer("b.zip", 1);
+  offer("B.ZIP", 1);
   EXPECT_EQ(tly_table_position(table, 1000).count, 0);
 }
 
@@ -80,8 +80,9 @@ TEST_F(TopTableTest, DescriptionsAreCutCleanedAndBracketDoubled) {
 }
 
 TEST_F(TopTableTest, OfferedEntryCarriesThePreparedDescription) {
-  check_for_top("foo.zip", 3, "a [x] \x01", table);
-  EXPECT_EQ(table[1].name, "FOO.ZIP");
+  // The name as the catalogue spells it: the BBS on this host shows it so.
+  check_for_top("Foo.zip", 3, "a [x] \x01", table);
+  EXPECT_EQ(table[1].name, "Foo.zip");
   EXPECT_EQ(table[1].desc, "a [[x]  ");
   EXPECT_EQ(table[1].bracket_count, 1);
 }

@@ -50,7 +50,7 @@ void commit_group() {
     uti_perror(platform::_strerror(failed));
     if (GP_batch->left_for_next_run()) {
       // The journal was written: the next run puts the group in place.
-      uti_log('-', "Journal %s kept, the next run completes it", journal.c_str());
+      uti_log('-', "Journal %s kept, the next run completes it", uti_path_shown(journal).c_str());
     } else {
       for (const std::string& filesbbs : GA_batched) upd_report_not_rewritten(filesbbs);
       GN_failed_rewrites += static_cast<int>(GA_batched.size());
@@ -73,7 +73,8 @@ int upd_catalogue_changed(int64_t mtime, int32_t last_run, platform::Flavour fla
   return static_cast<int32_t>(mtime_bits) > static_cast<int32_t>(last_run_bits) ? 1 : 0;
 }
 
-int upd_read_files(const std::string& filesbbs, int& files, int& areas, const std::string& name) {
+int upd_read_files(const std::string& filesbbs, int& files, int& areas, const std::string& name,
+                   const std::string& download_dir) {
   const std::string filessav = tly_catalogue_sibling(filesbbs, tly_filessav());
 
   platform::FileStatus status;
@@ -81,14 +82,14 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
     uti_perror(platform::_strerror(filesbbs));
     return -1;
   }
-  if (tly_debug()) uti_log('+', "Checking File %s", filesbbs.c_str());
+  if (tly_debug()) uti_log('+', "Checking File %s", uti_path_shown(filesbbs).c_str());
   // A catalogue that this dry run counted into would be written now.
   if (flg_dry_run && uti_dry_run_kept(filesbbs) != nullptr) status.mtime = platform::now();
 
   if (!upd_catalogue_changed(status.mtime, GL_LAST_RUN, platform::kBuildFlavour) && !flg_init) {
     return 1;
   }
-  uti_log('+', "Processing File %s", filesbbs.c_str());
+  uti_log('+', "Processing File %s", uti_path_shown(filesbbs).c_str());
   if (GF_fbp_log != nullptr) GF_fbp_log->write_line(name);
   ++areas;
   // A catalogue that two areas share is read again only once its first
@@ -96,7 +97,7 @@ int upd_read_files(const std::string& filesbbs, int& files, int& areas, const st
   std::string identity;
   const bool known = platform::file_identity_checked(filesbbs, &identity);
   if (!known || GA_batched_files.count(identity) != 0) commit_group();
-  if (!upd_process_filesbbs(filesbbs, filessav, files, GP_batch)) {
+  if (!upd_process_filesbbs(filesbbs, filessav, files, GP_batch, download_dir)) {
     ++GN_failed_rewrites;
   } else if (GP_batch != nullptr) {
     GA_batched.push_back(filesbbs);
@@ -113,7 +114,7 @@ int upd_read_fileareas(int& files, int& areas) {
   while (result != 0 && area_list.current() != nullptr) {
     const area_rec& area = *area_list.current();
     const int files_before = files;
-    result = upd_read_files(tly_area_catalogue(area), files, areas, area.name);
+    result = upd_read_files(tly_area_catalogue(area), files, areas, area.name, area.path);
     area_list.next();
     uti_progress(static_cast<int64_t>(area_list.akt), files - files_before);
   }
@@ -128,9 +129,10 @@ int tly_update_filesbbs(int areas_read) {
   const std::string& fbp_name = tly_fbp_log();
   if (names_a_file(fbp_name)) {
     if (flg_dry_run) {
-      uti_log(':', "Would write the processed area names to %s", fbp_name.c_str());
+      uti_log(':', "Would write the processed area names to %s",
+              uti_path_shown(fbp_name).c_str());
     } else {
-      uti_log(':', "Writing processed Areanames to %s", fbp_name.c_str());
+      uti_log(':', "Writing processed Areanames to %s", uti_path_shown(fbp_name).c_str());
       if (!fbp_log.open(fbp_name, platform::TextWriter::Mode::kTruncate)) {
         uti_perror(platform::_strerror(fbp_name));
         return 0;
@@ -156,7 +158,8 @@ int tly_update_filesbbs(int areas_read) {
     uti_log('*', "Processed %d Areas out of %d with %d Files", areas, areas_read, files);
     if (GN_failed_rewrites == 0) {
       if (flg_dry_run) {
-        uti_log(':', "Would set %s to the time of this run", tly_lastrun_file().c_str());
+        uti_log(':', "Would set %s to the time of this run",
+                uti_path_shown(tly_lastrun_file()).c_str());
       } else {
         uti_write_lastrun(tly_lastrun_file());
       }
@@ -164,7 +167,7 @@ int tly_update_filesbbs(int areas_read) {
       // A newer time would hide the catalogues that kept their old content
       // from the next run; they are looked at again then.
       uti_log('-', "%d catalogue(s) not rewritten, %s keeps the time of the last run",
-              GN_failed_rewrites, tly_lastrun_file().c_str());
+              GN_failed_rewrites, uti_path_shown(tly_lastrun_file()).c_str());
     }
   }
   return result;

@@ -20,5 +20,7 @@ int upd_catalogue_changed(int64_t mtime, int32_t last_run, platform::Flavour fla
 int upd_read_fileareas(int& files, int& areas);
 
 // Examines one area's catalogue and rewrites it when it changed (or always
-// with -i). 1, or -1 when the catalogue's status cannot be read.
-int upd_read_files(const std::string& filesbbs, int& files, int& areas, const std::string& name);
+// with -i), its entries named after the files of `download_dir` where names
+// have case. 1, or -1 when the catalogue's status cannot be read.
+int upd_read_files(const std::string& filesbbs, int& files, int& areas, const std::string& name,
+                   const std::string& download_dir = std::string());

@@ -35,7 +35,7 @@ void replace_byte(std::string& line, unsigned char unwanted, char replacement) {
 }
 
 void report_open_failure(const std::string& path) {
-  uti_log('-', "Error opening File %s", path.c_str());
+  uti_log('-', "Error opening File %s", uti_path_shown(path).c_str());
 }
 
 // The configured commands, in configuration order, with the paths of the
@@ -65,35 +65,53 @@ bool read_bytes(const std::string& path, std::string& bytes) {
   return file.read(bytes.data(), bytes.size()) == bytes.size();
 }
 
+// The line end of a catalogue whose first line, `first_line` bytes long
+// without its line end, ended at byte `position`: LF for a lone LF where
+// the host keeps line ends, else CR LF.
+std::string_view line_end_of(size_t first_line, bool had_line_end, int64_t position,
+                             bool keep_line_ends) {
+  const bool lone_line_feed =
+      had_line_end && position == static_cast<int64_t>(first_line) + 1;
+  return keep_line_ends && lone_line_feed ? std::string_view("\n") : std::string_view("\r\n");
+}
+
 // The rewrite in a dry run: the new content is made as the real rewrite makes
 // it and kept in memory; the console tells whether it differs from what the
 // catalogue holds.
-int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& files) {
+int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& files,
+                const LineRewrite& how) {
   TextSource catalogue;
   if (!catalogue.open(filesbbs)) {
     report_open_failure(filesbbs);
     return 0;
   }
+  const std::string* kept = uti_dry_run_kept(filesbbs);
+  std::string old;
+  const bool old_read = kept != nullptr || read_bytes(filesbbs, old);
+  const std::string_view before = kept != nullptr ? std::string_view(*kept) : old;
+  const size_t first_line_feed = before.find('\n');
+  const bool lone_line_feed =
+      first_line_feed != std::string_view::npos &&
+      (first_line_feed == 0 || before[first_line_feed - 1] != '\r');
+  const std::string_view line_end =
+      platform::host_keeps_line_ends() && lone_line_feed ? "\n" : "\r\n";
   std::string text, line, rewritten;
-  const LineRewrite how = upd_line_rewrite();
   while (catalogue.read_line(line)) {
     upd_rewrite_line_into(line, rewritten, files, how);
     text += rewritten;
-    text += "\r\n";
+    text += line_end;
   }
   if (!catalogue.ok()) {
     platform::set_last_error(catalogue.error());
     uti_perror(platform::_strerror(filesbbs));
-    uti_log('-', "File %s not rewritten, its old content is kept", filesbbs.c_str());
+    upd_report_not_rewritten(filesbbs);
     return 0;
   }
-  const std::string* kept = uti_dry_run_kept(filesbbs);
-  std::string old;
-  const bool same = kept != nullptr ? *kept == text : read_bytes(filesbbs, old) && old == text;
+  const bool same = old_read && before == text;
   uti_log(':',
           same ? "Would rewrite %s, its content stays the same"
                : "Would rewrite %s, its content changes",
-          filesbbs.c_str());
+          uti_path_shown(filesbbs).c_str());
   // Kept for the list only when it differs from what the catalogue holds.
   if (!same) uti_dry_run_keep(filesbbs, std::move(text));
   run_exec_lines(filesbbs, filessav);
@@ -101,7 +119,7 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
 }
 
 // The backup of a catalogue as it is read. While every line read so far
-// ended with CR LF, the backup's text is the catalogue's own bytes: it is
+// ended with the catalogue's line end, the backup's text is the catalogue's own bytes: it is
 // held here, and a catalogue that stays so to its end gets a backup that is
 // a hard link of the catalogue (FileReplacer::become_copy_of), which
 // writes nothing and leaves the old catalogue's blocks to the backup when
@@ -111,22 +129,25 @@ class BackupText {
  public:
   explicit BackupText(platform::FileReplacer& backup) : backup_(backup) {}
 
-  // `line` as read, `had_line_end` whether a line end closed it, and
-  // `position` the catalogue's bytes read up to its end.
-  void add_line(std::string_view line, bool had_line_end, int64_t position) {
+  // `line` as read, `had_line_end` whether a line end closed it,
+  // `position` the catalogue's bytes read up to its end, and `line_end` the
+  // one the backup's lines take.
+  void add_line(std::string_view line, bool had_line_end, int64_t position,
+                std::string_view line_end) {
     if (!holding_) {
-      backup_.write_line(line);
+      backup_.write_line(line, line_end);
       return;
     }
-    const bool ended_crlf = had_line_end && position - static_cast<int64_t>(held_.size()) ==
-                                                static_cast<int64_t>(line.size()) + 2;
-    if (ended_crlf && held_.size() + line.size() + 2 <= kMostHeld) {
+    const int64_t ended_after = static_cast<int64_t>(line.size() + line_end.size());
+    const bool ended_alike =
+        had_line_end && position - static_cast<int64_t>(held_.size()) == ended_after;
+    if (ended_alike && held_.size() + line.size() + line_end.size() <= kMostHeld) {
       held_.append(line.data(), line.size());
-      held_ += "\r\n";
+      held_.append(line_end.data(), line_end.size());
       return;
     }
     write_held();
-    backup_.write_line(line);
+    backup_.write_line(line, line_end);
   }
   // At the end of the catalogue `catalogue`, read whole, `length` bytes long.
   void finish(const std::string& catalogue, int64_t length) {
@@ -179,7 +200,7 @@ void uti_kill_chars(std::string& line) {
 }
 
 void upd_report_not_rewritten(const std::string& filesbbs) {
-  uti_log('-', "File %s not rewritten, its old content is kept", filesbbs.c_str());
+  uti_log('-', "File %s not rewritten, its old content is kept", uti_path_shown(filesbbs).c_str());
 }
 
 std::string upd_rewrite_line(std::string_view line, int& files) {
@@ -201,8 +222,16 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
     return;
   }
   const EntryParts parts = uti_entry_parts(cleaned, how.counter.left, how.counter.right);
-  name.assign(parts.name);
-  uti_strupr(name);
+  // The name as its file is spelt, where names have case and the folder
+  // decides; else upper case, as on the BBS's own hosts.
+  const std::string_view spelt =
+      how.names != nullptr ? how.names->spelling(parts.name) : std::string_view();
+  if (spelt.empty()) {
+    name.assign(parts.name);
+    uti_strupr(name);
+  } else {
+    name.assign(spelt);
+  }
   option.assign(parts.option);
   if (!option.empty()) option += ' ';
   counter.assign(parts.counter);
@@ -212,8 +241,15 @@ void upd_rewrite_line_into(std::string_view line, std::string& rewritten, int& f
 }
 
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessav, int& files,
-                         ReplaceBatch* batch) {
-  if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files);
+                         ReplaceBatch* batch, const std::string& download_dir) {
+  // Where names have case, the download folder spells the entries' names
+  // (on other hosts FolderSpelling reads nothing and spells nothing).
+  LineRewrite how = upd_line_rewrite();
+  const platform::FolderSpelling names = download_dir.empty()
+                                             ? platform::FolderSpelling()
+                                             : platform::FolderSpelling(download_dir);
+  if (!download_dir.empty()) how.names = &names;
+  if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files, how);
   // Its status right before it is read (an earlier one may be that of a
   // file a group put in place since): see the source record below.
   platform::FileStatus read_status;
@@ -246,16 +282,20 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
   platform::FileReplacer& replacement = *replacement_file;
 
   // Every line, the last one also without its line end, is written whole
-  // with CR LF: as read to the backup, rewritten to the new catalogue.
+  // with the catalogue's line end: as read to the backup, rewritten to the
+  // new catalogue.
   std::string_view line;
   std::string rewritten;
-  const LineRewrite how = upd_line_rewrite();
   BackupText backup_text(backup);
   bool had_line_end = false;
+  std::string_view line_end;
   while (catalogue.read_line_view(&line, &had_line_end)) {
-    backup_text.add_line(line, had_line_end, catalogue.position());
+    if (line_end.empty())
+      line_end = line_end_of(line.size(), had_line_end, catalogue.position(),
+                             platform::host_keeps_line_ends());
+    backup_text.add_line(line, had_line_end, catalogue.position(), line_end);
     upd_rewrite_line_into(line, rewritten, files, how);
-    replacement.write_line(rewritten);
+    replacement.write_line(rewritten, line_end);
   }
   // A read error must not pass for the end of the catalogue.
   const bool read_ok = catalogue.ok();

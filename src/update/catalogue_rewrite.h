@@ -8,18 +8,23 @@
 #include <string_view>
 
 #include "catalogue/entry.h"
+#include "platform/host_text.h"
 
 class ReplaceBatch;
 
 // Rewrites the catalogue `filesbbs`, keeping the lines as read in
-// `filessav`; raises `files` once per entry line. The new catalogue is
+// `filessav`; raises `files` once per entry line. Where file names have
+// case (a POSIX host), an entry of a file in `download_dir` is named as the
+// file is spelt there, and the catalogue keeps the line ends of its first
+// line; otherwise names are upper-cased and lines end with CR LF. The new catalogue is
 // written to a temporary file beside it and renamed over it. 1 when the
 // catalogue was rewritten, 0 when it kept its old content (reported). With
 // `batch` (no EXEC_LINE commands wait for the catalogue) the backup and the
 // new catalogue join the batch, which puts them in place together with
 // others; without it they are put in place here and the commands run.
 int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessav, int& files,
-                         ReplaceBatch* batch = nullptr);
+                         ReplaceBatch* batch = nullptr,
+                         const std::string& download_dir = std::string());
 
 // "File %s not rewritten, its old content is kept".
 void upd_report_not_rewritten(const std::string& filesbbs);
@@ -37,6 +42,9 @@ struct LineRewrite {
   bool kill_ctrlz = false;
   char kill_char = ' ';
   CounterStyle counter;
+  // The folder whose files spell the entries' names; none: names are
+  // upper-cased.
+  const platform::FolderSpelling* names = nullptr;
 };
 LineRewrite upd_line_rewrite();
 

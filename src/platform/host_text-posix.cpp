@@ -1,0 +1,13 @@
+#include "platform/host_text.h"
+
+namespace platform {
+
+bool host_keeps_line_ends() {
+  return true;
+}
+
+bool host_names_have_case() {
+  return true;
+}
+
+}  // namespace platform
