@@ -101,6 +101,13 @@ std::string crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 std::string joined(const std::vector<std::string>& lines, const std::string& line_end) {
   std::string out;
   for (const auto& line : lines) out += line + line_end;

@@ -50,6 +50,8 @@ std::vector<std::string> files_below(const std::string& dir);
 void make_dirs(const std::string& path);
 // Joins lines, each followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
+// `text` with a to z in upper case.
+std::string upper(std::string text);
 // Joins lines, each followed by `line_end`.
 std::string joined(const std::vector<std::string>& lines, const std::string& line_end);
 // `path` with its last part as a file in its folder spells it without

@@ -455,6 +455,96 @@ TEST_P(UpdateE2E, CountingAndMaintenanceInOneRun) {
   EXPECT_TRUE(contains(bbs.log(), "* Processed 1 Areas out of 2 with 2 Files"));
 }
 
+// Where names have case, an entry is named as its file in the area's
+// download folder is spelt: the exact spelling, else the one file that
+// matches without regard to case; no file or case twins leave the rule
+// (upper case). The backup is named in the catalogue's case. A Windows
+// program upper-cases every name, as the BBS's own hosts did.
+TEST_P(UpdateE2E, EntriesNamedAsTheirFilesAreSpelt) {
+  struct Spelling {
+    std::string entry, file, posix;  // file: "" none, "a|b" case twins
+  };
+  const Spelling spellings[] = {
+      {"Exact.Zip", "Exact.Zip", "Exact.Zip"},   // as on disk
+      {"LOWER.ZIP", "lower.zip", "lower.zip"},   // the BBS's upload in lower case
+      {"mixed.zip", "Mixed.ZIP", "Mixed.ZIP"},   // typed otherwise by the sysop
+      {"twin.zip", "Twin.zip|TWIN.ZIP", "TWIN.ZIP"},  // twins: the rule
+      {"Twin.zip", "Twin.zip|TWIN.ZIP", "Twin.zip"},  // ... unless one is exact
+      {"gone.zip", "", "GONE.ZIP"},              // no file: the rule
+  };
+  Bbs bbs;
+  std::string catalogue, expected;
+  for (const Spelling& s : spellings) {
+    catalogue += s.entry + " [3] x\n";
+    const std::string name = e2e::per_host(GetParam(), s.posix, e2e::upper(s.entry));
+    expected += name + std::string(name.size() < 12 ? 12 - name.size() : 0, ' ') + " [03] x" +
+                e2e::per_host(GetParam(), "\n", "\r\n");
+  }
+  bbs.add_area("Spelt", "spelt", catalogue);
+  for (const Spelling& s : spellings) {
+    for (size_t from = 0; !s.file.empty() && from <= s.file.size();) {
+      const size_t bar = std::min(s.file.find('|', from), s.file.size());
+      e2e::write_file(bbs.file("spelt/" + s.file.substr(from, bar - from)), "data");
+      from = bar + 1;
+    }
+  }
+  // A catalogue outside its download folder: the download folder spells.
+  bbs.add_area("Apart", "apart", kMissing, "F:\\LISTS\\APART.BBS");
+  e2e::write_file(bbs.file("lists/apart.bbs"), "other.zip x\n");
+  e2e::write_file(bbs.file("apart/Other.Zip"), "data");
+
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+  EXPECT_EQ(expected, e2e::read_file(bbs.catalogue_path("spelt")));
+  EXPECT_EQ(e2e::per_host(GetParam(), "Other.Zip    [00] x\n", "OTHER.ZIP    [00] x\r\n"),
+            e2e::read_file(bbs.file("lists/apart.bbs")));
+  const std::string backup = e2e::per_host(GetParam(), "spelt/filesfiles.sav", "spelt/FILESFILES.SAV");
+  EXPECT_EQ(catalogue, e2e::read_file(bbs.file(backup)));
+  EXPECT_EQ(e2e::per_host(GetParam(), "apartfiles.sav", "APARTFILES.SAV"),
+            std::filesystem::path(e2e::any_case(bbs.file("lists/APARTFILES.SAV"))).filename());
+}
+
+// Where the host keeps line ends, a catalogue keeps those of its first line
+// through the counting and the maintenance, and its backup takes them too;
+// a Windows program writes CR LF.
+TEST_P(UpdateE2E, CataloguesKeepTheLineEndsOfTheirFirstLine) {
+  struct Case {
+    std::string folder, catalogue, end;  // end: where the host keeps them
+  };
+  const Case cases[] = {
+      {"lf", "A.ZIP [1] one\nB.ZIP two\n", "\n"},
+      {"crlf", "A.ZIP [1] one\r\nB.ZIP two\r\n", "\r\n"},
+      {"mixlf", "A.ZIP [1] one\nB.ZIP two\r\n", "\n"},
+      {"mixcrlf", "A.ZIP [1] one\r\nB.ZIP two\n", "\r\n"},
+  };
+  Bbs bbs;
+  bbs.config = {"LOGFILE .\\BINK.LOG", "SNAPSHOT .\\BINK.SNP"};
+  std::string log;
+  for (const Case& c : cases) {
+    bbs.add_area(c.folder, c.folder, c.catalogue);
+    std::string dos = c.folder;
+    log += "+ 14 Dec 19:41:00 MAX  DL-Z: F:\\" + e2e::upper(dos) + "\\A.ZIP\r\n";
+  }
+  e2e::write_file(bbs.file("BINK.LOG"), log);
+
+  ASSERT_EQ(0, bbs.run(GetParam(), {"-m"}).status);  // the counting's value
+  for (const Case& c : cases) {
+    const std::string end = e2e::per_host(GetParam(), c.end, "\r\n");
+    EXPECT_EQ(e2e::joined({"A.ZIP        [02] one", "B.ZIP two"}, end),
+              e2e::read_file(bbs.catalogue_path(c.folder)))
+        << c.folder;
+    EXPECT_EQ(e2e::joined({"A.ZIP [1] one", "B.ZIP two"}, end),
+              e2e::read_file(bbs.backup_path(c.folder)))
+        << c.folder;
+  }
+  ASSERT_EQ(1, bbs.run(GetParam(), {"-i"}).status);
+  for (const Case& c : cases) {
+    const std::string end = e2e::per_host(GetParam(), c.end, "\r\n");
+    EXPECT_EQ(e2e::joined({"A.ZIP        [02] one", "B.ZIP        [00] two"}, end),
+              e2e::read_file(bbs.catalogue_path(c.folder)))
+        << c.folder;
+  }
+}
+
 // The programs differ only in how they compare times from 2038 on.
 TEST(UpdateE2EFlavour, TimesFrom2038AreLaterForTly2Only) {
   for (const std::string& program : {e2e::tly2_exe(), e2e::tly32_exe()}) {

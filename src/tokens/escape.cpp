@@ -258,20 +258,3 @@ std::string Cut_Chars(const std::string& text, size_t n, Charset charset) {
   return text;
 }
 
-bool Escapes_Before_Width(List_Form form) {
-  return form != List_Form::Html && form != List_Form::Json;
-}
-
-std::string Cut_Escaped(const std::string& escaped, size_t n, const List_Style& style) {
-  std::string cut = Cut_Chars(escaped, n, style.charset);
-  if (cut.size() == escaped.size()) return cut;
-  // An escaped value holds '[' (and the revival's '|') only in pairs, each
-  // run of them even: an odd run at the end is a pair cut in two.
-  for (char doubled : {'[', doubled_bar(style.form)}) {
-    if (doubled == '\0' || style.form == List_Form::Text) continue;
-    size_t run = 0;
-    while (run < cut.size() && cut[cut.size() - 1 - run] == doubled) ++run;
-    if (run % 2 == 1) cut.pop_back();
-  }
-  return cut;
-}

@@ -43,13 +43,3 @@ std::string To_Utf8(const std::string& text, Charset charset);
 // to at most `n` characters (never inside a UTF-8 sequence).
 size_t Char_Count(const std::string& text, Charset charset);
 std::string Cut_Chars(const std::string& text, size_t n, Charset charset);
-
-// Whether the form escapes before a token's width is applied: the display
-// forms count the width in the bytes of the list (as their lists always
-// have); HTML and JSON cut the value first, so that no entity and no UTF-8
-// sequence is ever cut in two.
-bool Escapes_Before_Width(List_Form form);
-
-// Cuts an escaped value to `n` characters without leaving half of a doubled
-// character ('[' or '|') at its end.
-std::string Cut_Escaped(const std::string& escaped, size_t n, const List_Style& style);

@@ -100,10 +100,13 @@ TEST(EscapeTest, TokenWidthsOnEscapedValues) {
   const List_Style utf8_text{List_Form::Text, Charset::Utf8};
   const Case cases[] = {
       {"[white]$NAME$", "a[b", mecca, "[white]a[[b"},
-      {"$5NAME$|", "a[bcd", mecca, "a[[bc|"},  // the width counts the list's bytes
-      {"$3NAME$|", "ab[cd", mecca, " ab|"},    // a '[[' cut in two is dropped
-      {"$-4NAME$|", "a|b", ng, "a||b|"},
-      {"$-3NAME$|", "ab|", ng, "ab |"},
+      // The width counts what the reader shows: "[[" is one '[' on screen.
+      {"$5NAME$|", "a[bcd", mecca, "a[[bcd|"},
+      {"$3NAME$|", "ab[cd", mecca, "ab[[|"},  // cut before the escape: no '[[' cut in two
+      {"$-12NAME$|", "A[EXIT]B.ZIP", mecca, "A[[EXIT]B.ZIP|"},
+      {"$-5NAME$|", "a[b", mecca, "a[[b  |"},
+      {"$-4NAME$|", "a|b", ng, "a||b |"},
+      {"$-3NAME$|", "ab|", ng, "ab|||"},
       {"<b>$-3NAME$</b>", "<&>'x", html, "<b>&lt;&amp;&gt;</b>"},
       {"$4NAME$", "\x84", html, "   \xC3\xA4"},
       {"$-3NAME$|", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", utf8_text, "\xC3\xA9\xC3\xA9\xC3\xA9|"},

@@ -58,13 +58,12 @@ void Replace_Token_Text(Token_Spec& token, const List_Style& style) {
   Get_Replacement(token.name, value);
   const bool builtin = token.name == "HOUR24" || token.name == "HOUR12" || token.name == "EURODATE";
   const bool data = !builtin && Is_Replace_Data(token.name);
-  const bool escape_first = data && Escapes_Before_Width(style.form);
-  if (escape_first) value = Escape_Value(value, style);
+  // The width counts the characters the list's reader sees: a value is cut
+  // and padded as it stands and escaped afterwards, so that "[[" (one '[' on
+  // screen) or "&amp;" takes one column and no code is ever cut in two.
   const size_t width = static_cast<size_t>(token.width);
-  if (token.width > 0 && Char_Count(value, style.charset) > width) {
-    value =
-        escape_first ? Cut_Escaped(value, width, style) : Cut_Chars(value, width, style.charset);
-  }
+  if (token.width > 0 && Char_Count(value, style.charset) > width)
+    value = Cut_Chars(value, width, style.charset);
   if (token.zero_pad) {
     token.text = format_number(uti_atoi(value), token.width, token.left_justify);
     return;  // digits, a sign and blanks only
@@ -73,7 +72,7 @@ void Replace_Token_Text(Token_Spec& token, const List_Style& style) {
   const size_t chars = token.width > 0 ? Char_Count(value, style.charset) : width;
   const std::string blanks(width > chars ? width - chars : 0, ' ');
   token.text = token.left_justify ? value + blanks : blanks + value;
-  if (data && !escape_first) token.text = Escape_Value(token.text, style);
+  if (data) token.text = Escape_Value(token.text, style);
 }
 
 void Match_Tokens(std::string& line, const List_Style& style) {
