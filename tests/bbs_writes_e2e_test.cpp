@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -137,6 +138,39 @@ TEST(BbsWritesE2E, ReplacedFilesKeepTheirOwnerGroupAndMode) {
     EXPECT_EQ(list.st_gid, kBbsGroup) << program;
   }
   bbs.check(1, false, "after the runs");
+}
+
+// A run that may not give files away (not root) keeps the permissions of
+// what it replaces, and tells the sysop which files lost their owner.
+TEST(BbsWritesE2E, RunThatMayNotSetOwnersKeepsTheModeAndSaysSo) {
+  if (e2e::windows_program(e2e::tly32_exe())) GTEST_SKIP() << "POSIX owners";
+  if (::geteuid() != 0) GTEST_SKIP() << "root starts the run as another user";
+  constexpr uid_t kBbsUser = 4242;  // owns the catalogues
+  constexpr uid_t kRunUser = 65534;  // nobody runs tly
+  generated::Bbs bbs(1, 10, 5);
+  bbs.write_log(10);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.root())) {
+    ASSERT_EQ(0, ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666));
+  }
+  ASSERT_EQ(0, ::chmod(bbs.root().c_str(), 0777));
+  ASSERT_EQ(0, ::chown(bbs.catalogue_path(0).c_str(), kBbsUser, kBbsUser));
+  ASSERT_EQ(0, ::chmod(bbs.catalogue_path(0).c_str(), 0646));
+
+  std::vector<std::string> args = {"--reuid=" + std::to_string(kRunUser),
+                                   "--regid=" + std::to_string(kRunUser), "--clear-groups",
+                                   e2e::tly2_exe(), "-m", "-i"};
+  const e2e::RunResult run = e2e::run("/usr/bin/setpriv", args, bbs.root(), env_of(bbs));
+  ASSERT_EQ(run.status, 1) << run.output;
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(bbs.catalogue_path(0).c_str(), &st));
+  EXPECT_EQ(st.st_uid, kRunUser);
+  EXPECT_EQ(st.st_mode & 07777, 0646u);
+  const std::string told = " keep its permissions but not its owner and group (uid 4242, gid 4242)";
+  EXPECT_NE(run.output.find(bbs.catalogue_path(0) + ": the files that replace it or stand beside it" +
+                            told),
+            std::string::npos)
+      << run.output;
+  bbs.check(1, false, "after the run");
 }
 #endif
 

@@ -455,6 +455,15 @@ void uti_report_carried(const std::string& target, int64_t bytes, int error) {
   }
 }
 
+void uti_report_owners_not_kept() {
+  for (const platform::OwnerNotKept& file : platform::take_owners_not_kept()) {
+    uti_log('-',
+            "%s: the files that replace it or stand beside it keep its permissions but not its "
+            "owner and group (uid %u, gid %u), which this run may not set",
+            file.path.c_str(), static_cast<unsigned>(file.uid), static_cast<unsigned>(file.gid));
+  }
+}
+
 std::string uti_journal_path(const std::string& snapshot) {
   return snapshot + ".JNL";
 }

@@ -69,6 +69,10 @@ class ReplaceBatch {
 // error number), lines it appended at the end could not be carried.
 void uti_report_changed(const std::string& target);
 void uti_report_carried(const std::string& target, int64_t bytes, int error = 0);
+// Tells, once per file, where a replacement could not take the owner and
+// group of the file it replaces (or of its folder) because the run may not
+// set them: the BBS's user may then no longer read or append to it.
+void uti_report_owners_not_kept();
 
 // The journal of the replacements that belong to a log's snapshot.
 std::string uti_journal_path(const std::string& snapshot);

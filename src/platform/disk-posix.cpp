@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -229,6 +230,19 @@ class CacheFlushes {
 };
 #endif
 
+// The files whose owner a replacement could not take, for the log.
+std::vector<OwnerNotKept>& owners_not_kept() {
+  static std::vector<OwnerNotKept> files;
+  return files;
+}
+
+void note_owner_not_kept(const std::string& path, const struct stat& st) {
+  static std::set<std::string> noted;
+  if (noted.insert(path).second)
+    owners_not_kept().push_back({path, static_cast<uint32_t>(st.st_uid),
+                                 static_cast<uint32_t>(st.st_gid)});
+}
+
 class PosixDisk : public Disk {
  public:
   int open(const std::string& path, Open how, const std::string& like) override {
@@ -256,12 +270,18 @@ class PosixDisk : public Disk {
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
     if (like_file || ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
       if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-          ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        errno = err;
-        return -1;
+          ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        if (errno != EPERM) {
+          const int err = errno;
+          ::close(fd);
+          ::unlink(path.c_str());
+          errno = err;
+          return -1;
+        }
+        // Not root: the group still where the run belongs to it, and the
+        // sysop told that the owner is lost.
+        if (st.st_gid != ::getegid()) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        note_owner_not_kept(like_file ? like : (folder.empty() ? "." : folder), st);
       }
     }
     if (::fchmod(fd, wanted) != 0) {
@@ -445,6 +465,12 @@ class PosixDisk : public Disk {
 };
 
 }  // namespace
+
+std::vector<OwnerNotKept> take_owners_not_kept() {
+  std::vector<OwnerNotKept> files;
+  files.swap(owners_not_kept());
+  return files;
+}
 
 Disk& host_disk() {
   static PosixDisk disk;

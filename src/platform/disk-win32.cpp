@@ -147,6 +147,15 @@ class WindowsDisk : public Disk {
     if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & kKeptAttributes) != 0)
       SetFileAttributesA(from.c_str(), (old_attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE);
     for (int attempt = 1;; ++attempt) {
+      // A file that is there is replaced by ReplaceFile, which gives the new
+      // file the old one's access rights (the BBS's user must still read and
+      // append to it); where it fails with both names left as they were, or
+      // nothing is there yet, the file is moved.
+      if (old_attributes != INVALID_FILE_ATTRIBUTES &&
+          ReplaceFileA(to.c_str(), from.c_str(), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                       nullptr))
+        return true;
       if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
       const DWORD code = GetLastError();
@@ -199,6 +208,10 @@ class WindowsDisk : public Disk {
 };
 
 }  // namespace
+
+std::vector<OwnerNotKept> take_owners_not_kept() {
+  return {};  // the replacement keeps the file's access rights
+}
 
 Disk& host_disk() {
   static WindowsDisk disk;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,5 +23,15 @@ bool file_exists(const std::string& dos_path);
 bool file_unlink(const std::string& dos_path);
 // Renames within the host; false (error number set) on failure.
 bool file_rename(const std::string& from_dos, const std::string& to_dos);
+
+// A file whose replacements (and the new files beside it) could not take its
+// owner and group, since the run may not set them: they have its permissions
+// and belong to the run's user. Each host path once, as met since the last
+// call; none on Windows, where the replacement keeps the file's rights.
+struct OwnerNotKept {
+  std::string path;
+  uint32_t uid = 0, gid = 0;
+};
+std::vector<OwnerNotKept> take_owners_not_kept();
 
 }  // namespace platform

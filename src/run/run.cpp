@@ -204,15 +204,20 @@ int tly_main(int argc, char** argv) {
     status = 0;
   } else if (flg_logcount) {
     status = tly_process_logfiles();
+    uti_report_owners_not_kept();
     uti_flush_log();
   }
   if (flg_update && !catalogues_ready) {
     status = 0;
   } else if (flg_update) {
     status = tly_update_filesbbs(areas);
+    uti_report_owners_not_kept();
     uti_flush_log();
   }
-  if (flg_bestdown) status = tly_generate_bestdown();
+  if (flg_bestdown) {
+    status = tly_generate_bestdown();
+    uti_report_owners_not_kept();
+  }
   if (!has_job) platform::console_line(kNoJobLine);
   uti_close_log();
   return status;
