@@ -304,6 +304,20 @@ std::string tly2_exe() {
 std::string tly32_exe() {
   return getenv_or("TLY32_EXE", TLY32_EXE);
 }
+std::vector<std::string> mecca_compilers() {
+  std::vector<std::string> found;
+  for (const char* bbs : {"maximus-unix-3.03b", "maximus-ng-3.04a"}) {
+    const std::string dir = std::string(TLY_SOURCE_DIR) + "/../shared/bbs-tools/" + bbs;
+    if (exists(dir + "/mecca.sh")) found.push_back(dir);
+  }
+  return found;
+}
+
+std::string mecca_compile(const std::string& tool_dir, const std::string& source) {
+  const std::string folder = std::filesystem::path(source).parent_path().string();
+  return run("/bin/sh", {tool_dir + "/mecca.sh", source}, folder).output;
+}
+
 bool windows_program(const std::string& program) {
   return is_windows_program(program);
 }

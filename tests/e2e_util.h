@@ -91,6 +91,15 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 // another Windows program to test, e.g. the cross-built tly32.exe.
 std::string tly2_exe();
 std::string tly32_exe();
+// The BBSes' own display-file compilers (MECCA of Maximus/UNIX 3.03b and of
+// the Maximus revival) as found beside the project (../shared/bbs-tools),
+// each a folder with its mecca.sh; none when they are not there.
+std::vector<std::string> mecca_compilers();
+// What the compiler in `tool_dir` prints compiling `source`, a display-file
+// source, into `source` with the extension .bbs; MECCA's exit status tells
+// nothing, its text does ("errors in compile", "Warning").
+std::string mecca_compile(const std::string& tool_dir, const std::string& source);
+
 // Whether `program` is a Windows executable (run through Wine).
 bool windows_program(const std::string& program);
 // What a program does where its host has a say: `posix` for a program built

@@ -37,4 +37,16 @@ TEST(ExampleE2E, NightlyJobLeavesTheExpectedFiles) {
   EXPECT_EQ(compared, 17);
   // The new files beside the catalogues were removed again.
   EXPECT_FALSE(e2e::exists(dir.file("FILES/UTIL/FILESFILES.NEW")));
+
+  // The BBSes' own MECCA compiles both lists without a complaint.
+  for (const std::string& mecca : e2e::mecca_compilers()) {
+    for (const char* list : {"MAX/BESTDL", "MAX/BESTFULL"}) {
+      std::filesystem::remove(dir.file(std::string(list) + ".bbs"));
+      const std::string said = e2e::mecca_compile(mecca, dir.file(std::string(list) + ".MEC"));
+      EXPECT_NE(said.find("Done!"), std::string::npos) << mecca << " " << list << "\n" << said;
+      EXPECT_EQ(said.find("rror"), std::string::npos) << mecca << " " << list << "\n" << said;
+      EXPECT_EQ(said.find("Warning"), std::string::npos) << mecca << " " << list << "\n" << said;
+      EXPECT_TRUE(e2e::exists(dir.file(std::string(list) + ".bbs"))) << mecca << " " << list;
+    }
+  }
 }

@@ -36,4 +36,15 @@ TEST(ExampleLinuxE2E, NightlyJobLeavesTheExpectedFiles) {
     ++compared;
   }
   EXPECT_EQ(compared, 12);
+
+  // The BBSes' own MECCA compiles the list into misc/bestdl.bbs, the file
+  // the BBS opens for "misc/bestdl".
+  for (const std::string& mecca : e2e::mecca_compilers()) {
+    std::filesystem::remove(dir.file("misc/bestdl.bbs"));
+    const std::string said = e2e::mecca_compile(mecca, dir.file("misc/bestdl.mec"));
+    EXPECT_NE(said.find("Done!"), std::string::npos) << mecca << "\n" << said;
+    EXPECT_EQ(said.find("rror"), std::string::npos) << mecca << "\n" << said;
+    EXPECT_EQ(said.find("Warning"), std::string::npos) << mecca << "\n" << said;
+    EXPECT_TRUE(e2e::exists(dir.file("misc/bestdl.bbs"))) << mecca;
+  }
 }
