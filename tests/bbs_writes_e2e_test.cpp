@@ -2,11 +2,10 @@
 // -m and -i replace it is in the catalogue afterwards, once; a catalogue the
 // BBS rewrote whole is left as the BBS wrote it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,8 +72,7 @@ TEST(BbsWritesE2E, UploadLinesAppendedDuringTheRunsAreAllKept) {
   constexpr int kRuns = 6;
   for (int run = 0; run < kRuns; ++run) {
     bbs.write_log(40);
-    const e2e::RunResult result =
-        e2e::run(e2e::tly32_exe(), {"-m", "-i"}, bbs.root(), env_of(bbs));
+    const e2e::RunResult result = e2e::run(e2e::tly32_exe(), {"-m", "-i"}, bbs.root(), env_of(bbs));
     EXPECT_EQ(result.status, 1) << result.output;
   }
   e2e::write_file(stop, "");
@@ -145,7 +143,7 @@ TEST(BbsWritesE2E, ReplacedFilesKeepTheirOwnerGroupAndMode) {
 TEST(BbsWritesE2E, RunThatMayNotSetOwnersKeepsTheModeAndSaysSo) {
   if (e2e::windows_program(e2e::tly32_exe())) GTEST_SKIP() << "POSIX owners";
   if (::geteuid() != 0) GTEST_SKIP() << "root starts the run as another user";
-  constexpr uid_t kBbsUser = 4242;  // owns the catalogues
+  constexpr uid_t kBbsUser = 4242;   // owns the catalogues
   constexpr uid_t kRunUser = 65534;  // nobody runs tly
   generated::Bbs bbs(1, 10, 5);
   bbs.write_log(10);
@@ -157,8 +155,11 @@ TEST(BbsWritesE2E, RunThatMayNotSetOwnersKeepsTheModeAndSaysSo) {
   ASSERT_EQ(0, ::chmod(bbs.catalogue_path(0).c_str(), 0646));
 
   std::vector<std::string> args = {"--reuid=" + std::to_string(kRunUser),
-                                   "--regid=" + std::to_string(kRunUser), "--clear-groups",
-                                   e2e::tly2_exe(), "-m", "-i"};
+                                   "--regid=" + std::to_string(kRunUser),
+                                   "--clear-groups",
+                                   e2e::tly2_exe(),
+                                   "-m",
+                                   "-i"};
   const e2e::RunResult run = e2e::run("/usr/bin/setpriv", args, bbs.root(), env_of(bbs));
   ASSERT_EQ(run.status, 1) << run.output;
   struct stat st {};
@@ -166,8 +167,8 @@ TEST(BbsWritesE2E, RunThatMayNotSetOwnersKeepsTheModeAndSaysSo) {
   EXPECT_EQ(st.st_uid, kRunUser);
   EXPECT_EQ(st.st_mode & 07777, 0646u);
   const std::string told = " keep its permissions but not its owner and group (uid 4242, gid 4242)";
-  EXPECT_NE(run.output.find(bbs.catalogue_path(0) + ": the files that replace it or stand beside it" +
-                            told),
+  EXPECT_NE(run.output.find(bbs.catalogue_path(0) +
+                            ": the files that replace it or stand beside it" + told),
             std::string::npos)
       << run.output;
   bbs.check(1, false, "after the run");

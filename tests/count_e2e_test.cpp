@@ -228,8 +228,9 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
   std::vector<std::string> second_run = startup();
   second_run.insert(second_run.end(),
-                    {processing_bink_log(), "+ Found 2 possible download(s)", ": Download [01] LAST.ZIP <Utilities>",
-                     ": Download [04] FOO.ZIP <Utilities>", "+ Processing complete"});
+                    {processing_bink_log(), "+ Found 2 possible download(s)",
+                     ": Download [01] LAST.ZIP <Utilities>", ": Download [04] FOO.ZIP <Utilities>",
+                     "+ Processing complete"});
   EXPECT_EQ(bbs.read("TLY.LOG"), log_text(first) + log_text(second_run));
   EXPECT_EQ(bbs.read("files/util/files.bbs"),
             crlf({"-- Utilities", "foo.zip      [04] A tool", " continued line",
@@ -438,7 +439,8 @@ TEST(CountFailureE2E, BackupNameTakenByADirectoryStopsAtTheAreasFirstTransfer) {
           ": Download [11] FOO.ZIP <Utilities>",
           "- " + shown("F:\\LISTS\\GAMESFILES.SAV", bbs.file("lists/GAMESFILES.SAV")) +
               ": Is a directory",
-          "", "- Error accessing File " + shown("F:\\LISTS\\GAMES.BBS", bbs.file("lists/games.bbs")),
+          "",
+          "- Error accessing File " + shown("F:\\LISTS\\GAMES.BBS", bbs.file("lists/games.bbs")),
           "+ Processing complete"}));
 
   // Repaired: the next run counts the rest, nothing twice.
@@ -465,12 +467,14 @@ TEST(CountFailureE2E, FileSizeLimitBelowACatalogueLeavesItWholeAndCountsTheRestL
   EXPECT_EQ(bbs.read("logs/BINK.SNP"), crlf({"  14 Dec 19:41:30 BINK Session"}));
   EXPECT_EQ(bbs.read("logs/MAX.SNP"), kMissing);
   const std::vector<std::string> log = bbs.log();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-            (std::vector<std::string>{
-                "- " + shown("F:\\LISTS\\GAMESFILES.SAV", bbs.file("lists/gamesfiles.sav")) +
-                    ": File too large",
-                "", "- Error accessing File " + shown("F:\\LISTS\\GAMES.BBS", bbs.file("lists/games.bbs")),
-                "+ Processing complete"}));
+  EXPECT_EQ(
+      std::vector<std::string>(log.end() - 4, log.end()),
+      (std::vector<std::string>{
+          "- " + shown("F:\\LISTS\\GAMESFILES.SAV", bbs.file("lists/gamesfiles.sav")) +
+              ": File too large",
+          "",
+          "- Error accessing File " + shown("F:\\LISTS\\GAMES.BBS", bbs.file("lists/games.bbs")),
+          "+ Processing complete"}));
 
   ASSERT_EQ(bbs.run(e2e::tly32_exe()).status, 0);
   expect_all_counted_once(bbs);
@@ -503,10 +507,10 @@ TEST(CountFailureE2E, SnapshotThatCannotBeWrittenCountsNothing) {
   EXPECT_EQ(bbs.read("DL.STA"), kMissing);
   const std::vector<std::string> log = bbs.log();
   EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-            (std::vector<std::string>{
-                "+ Found 5 possible download(s)",
-                "- " + shown(".\\NODIR\\BINK.SNP", "NODIR/BINK.SNP") + ": No such file or directory",
-                "", "+ Processing complete"}));
+            (std::vector<std::string>{"+ Found 5 possible download(s)",
+                                      "- " + shown(".\\NODIR\\BINK.SNP", "NODIR/BINK.SNP") +
+                                          ": No such file or directory",
+                                      "", "+ Processing complete"}));
 }
 
 // Another program appends to the log while -m reads it; each line is

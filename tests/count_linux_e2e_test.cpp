@@ -36,12 +36,13 @@ class LinuxBbs {
     // 1248 bytes, a division, relative folders made absolute with a doubled
     // slash.
     const fixtures::Build unix = fixtures::Build::kUnix;
-    e2e::write_file(file("AREA.DAT"),
-                    fixtures::area_v2_record("Uncheck", "/" + sys + "/spool/file/uncheck/", "", unix) +
-                        fixtures::division_begin_v2("Files", "Our files", unix) +
-                        fixtures::area_v2_record("Util", sys + "/data/files/util/", "", unix) +
-                        fixtures::area_v2_record("Games", sys + "/data/files/games/", "", unix) +
-                        fixtures::division_end_v2("Files", unix));
+    e2e::write_file(
+        file("AREA.DAT"),
+        fixtures::area_v2_record("Uncheck", "/" + sys + "/spool/file/uncheck/", "", unix) +
+            fixtures::division_begin_v2("Files", "Our files", unix) +
+            fixtures::area_v2_record("Util", sys + "/data/files/util/", "", unix) +
+            fixtures::area_v2_record("Games", sys + "/data/files/games/", "", unix) +
+            fixtures::division_end_v2("Files", unix));
     write("spool/file/uncheck/files.bbs",
           "bar.zip         Bar, uploaded today\n"
           "CHECK.COM     [Check 1 of 2] Use this to check the disk\n");
@@ -55,9 +56,9 @@ class LinuxBbs {
     write("data/files/Games/readme.txt", "not the area");
     write("data/files/games/files.bbs", "chess.zip [07] Chess\n");
     write("data/files/games/chess.zip", "c");
-    write("tly.cfg", crlf({"TLY_LOGFILE tly.log", "IGNORE_TICDOWN 1", "LOGFILE log/max.log",
-                           "SNAPSHOT log/max.snp", "LOGFILE log/binkd.log",
-                           "SNAPSHOT log/binkd.snp"}));
+    write("tly.cfg",
+          crlf({"TLY_LOGFILE tly.log", "IGNORE_TICDOWN 1", "LOGFILE log/max.log",
+                "SNAPSHOT log/max.snp", "LOGFILE log/binkd.log", "SNAPSHOT log/binkd.snp"}));
   }
 
   std::string file(const std::string& relative) const { return dir_.file(relative); }
@@ -98,23 +99,25 @@ class CountLinuxE2E : public ::testing::TestWithParam<std::string> {
 TEST_P(CountLinuxE2E, CountsMaximusAndBinkdLogsWithNativePaths) {
   LinuxBbs bbs;
   const std::string sys = bbs.file("");
-  bbs.append("log/max.log", {
-                                fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip"),
-                                fixtures::max_download(at(2), 'G', "spool/file/uncheck/CHECK.COM"),
-                                fixtures::max_download(at(3), 'X', sys + "data/files/GAMES/chess.zip"),
-                            });
-  bbs.append("log/binkd.log",
+  bbs.append("log/max.log",
              {
-                 fixtures::binkd_line(at(4), 2751, "sending " + sys + "out/0001.pkt as 0001.pkt"),
-                 fixtures::binkd_sent(at(4, 1), 2751, sys + "out/0001.pkt", 120),
-                 fixtures::binkd_sent(at(4, 2), 2751, sys + "data/files/util/foo.zip", 118379),
-                 fixtures::binkd_line(at(4, 3), 2751, "rcvd: bar.zip (1, 1.00 CPS, 2:5020/52@fidonet)"),
-                 fixtures::binkd_line(at(4, 4), 2751, "foo.zip skipped by remote", '!'),
-                 fixtures::binkd_line(at(4, 5), 2751, "remote already has foo.zip", '+'),
-                 fixtures::binkd_sent(at(4, 6), 2751, sys + "data/files/util/echo.zip", 10),
-                 fixtures::binkd_sent(at(4, 7), 2751, sys + "out/echo.tic", 300),
-                 fixtures::binkd_line(at(4, 8), 2751, "done (to 2:5020/52@fidonet, OK, S/R: 3/1)", '+'),
+                 fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip"),
+                 fixtures::max_download(at(2), 'G', "spool/file/uncheck/CHECK.COM"),
+                 fixtures::max_download(at(3), 'X', sys + "data/files/GAMES/chess.zip"),
              });
+  bbs.append(
+      "log/binkd.log",
+      {
+          fixtures::binkd_line(at(4), 2751, "sending " + sys + "out/0001.pkt as 0001.pkt"),
+          fixtures::binkd_sent(at(4, 1), 2751, sys + "out/0001.pkt", 120),
+          fixtures::binkd_sent(at(4, 2), 2751, sys + "data/files/util/foo.zip", 118379),
+          fixtures::binkd_line(at(4, 3), 2751, "rcvd: bar.zip (1, 1.00 CPS, 2:5020/52@fidonet)"),
+          fixtures::binkd_line(at(4, 4), 2751, "foo.zip skipped by remote", '!'),
+          fixtures::binkd_line(at(4, 5), 2751, "remote already has foo.zip", '+'),
+          fixtures::binkd_sent(at(4, 6), 2751, sys + "data/files/util/echo.zip", 10),
+          fixtures::binkd_sent(at(4, 7), 2751, sys + "out/echo.tic", 300),
+          fixtures::binkd_line(at(4, 8), 2751, "done (to 2:5020/52@fidonet, OK, S/R: 3/1)", '+'),
+      });
 
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
   // The catalogues keep the BBS's LF line ends; a Windows program writes CR LF.
@@ -140,14 +143,12 @@ TEST_P(CountLinuxE2E, RotatedLogsLoseNoTransfer) {
   const std::string sys = bbs.file("");
   bbs.write("tly.cfg", bbs.read("tly.cfg") + "ROTATED_LOG log/max.old\r\n");
   bbs.append("log/max.log", {fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip")});
-  bbs.append("log/binkd.log",
-             {fixtures::binkd_sent(at(2), 7, sys + "data/files/util/foo.zip", 1)});
+  bbs.append("log/binkd.log", {fixtures::binkd_sent(at(2), 7, sys + "data/files/util/foo.zip", 1)});
   ASSERT_EQ(bbs.run(GetParam()).status, 0);
 
   // More transfers, then the rotation, then the new logs.
   bbs.append("log/max.log", {fixtures::max_download(at(3), 'Z', "spool/file/uncheck/bar.zip")});
-  bbs.append("log/binkd.log",
-             {fixtures::binkd_sent(at(4), 8, sys + "data/files/util/foo.zip", 1)});
+  bbs.append("log/binkd.log", {fixtures::binkd_sent(at(4), 8, sys + "data/files/util/foo.zip", 1)});
   bbs.write("log/max.old", bbs.read("log/max.log"));
   bbs.write("log/max.log", "");
   ASSERT_EQ(0, std::rename(bbs.file("log/binkd.log").c_str(), bbs.file("log/binkd.log.1").c_str()));
@@ -176,7 +177,8 @@ TEST_P(CountLinuxE2E, WithoutAreasTheLogsStayWhereTheyAre) {
   ASSERT_EQ(0, std::remove(bbs.file("AREA.DAT").c_str()));
   const e2e::RunResult first = bbs.run(GetParam());
   EXPECT_EQ(first.status, 0);
-  EXPECT_NE(first.output.find("- No fileareas found: downloads are not counted"), std::string::npos);
+  EXPECT_NE(first.output.find("- No fileareas found: downloads are not counted"),
+            std::string::npos);
   EXPECT_FALSE(e2e::exists(bbs.file("log/max.snp")));
 
   bbs.write("AREA.DAT", area_dat);
@@ -193,10 +195,9 @@ TEST_P(CountLinuxE2E, PendingMaintenanceJournalKeepsTheCataloguesAsTheyAre) {
   bbs.append("log/max.log", {fixtures::max_download(at(1), 'Z', "spool/file/uncheck/bar.zip")});
   const std::string catalogue = bbs.read("spool/file/uncheck/files.bbs");
   bbs.write("spool/file/uncheck/.tly-new-abcdef", "bar.zip      [00] Bar\r\n");
-  bbs.write("LASTRUN.DAT.JNL",
-            e2e::crlf({"TLY replacement journal", "99 0000abcd",
-                       bbs.file("spool/file/uncheck/.tly-new-abcdef"),
-                       bbs.file("spool/file/uncheck/files.bbs"), "END"}));
+  bbs.write("LASTRUN.DAT.JNL", e2e::crlf({"TLY replacement journal", "99 0000abcd",
+                                          bbs.file("spool/file/uncheck/.tly-new-abcdef"),
+                                          bbs.file("spool/file/uncheck/files.bbs"), "END"}));
   const e2e::RunResult run = bbs.run(GetParam());
   EXPECT_NE(run.output.find("- Catalogues not changed until the journal"), std::string::npos)
       << run.output;

@@ -34,7 +34,8 @@ const FaultCase kCases[] = {
     {"-m", "files/a002/files.bbs", Fault::kFullDisk, "Error accessing File @/files/a002/files.bbs"},
     // An area without its catalogue takes no downloads ("Path ... not valid").
     {"-m", "files/a002/files.bbs", Fault::kMissing, "Path C:\\FILES\\A002\\ not valid"},
-    {"-m", "files/a002/files.bbs", Fault::kDirectory, "Error accessing File @/files/a002/files.bbs"},
+    {"-m", "files/a002/files.bbs", Fault::kDirectory,
+     "Error accessing File @/files/a002/files.bbs"},
     // The new content goes through a temporary file of its own: a folder in
     // the new file's name is no obstacle.
     {"-m", "files/a002/FILESFILES.NEW", Fault::kDirectory, nullptr},
@@ -117,7 +118,8 @@ TEST_P(FaultE2E, NothingCutOrMixedAndEveryDownloadCountedOnceAfterRepair) {
   EXPECT_FALSE(faulty.killed) << faulty.output;
   if (c.reported != nullptr) {
     std::string reported = c.reported;
-    if (reported.find('@') != std::string::npos) reported.replace(reported.find('@'), 1, bbs.root());
+    if (reported.find('@') != std::string::npos)
+      reported.replace(reported.find('@'), 1, bbs.root());
     EXPECT_NE(faulty.output.find(reported), std::string::npos) << reported << "\n" << faulty.output;
   }
   const bool catalogue_gone =

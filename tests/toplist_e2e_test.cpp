@@ -84,23 +84,22 @@ TEST(ToplistE2E, BothListsFromEveryCatalogue) {
                          "02. TOOLS.ZIP    00012 Tools  for sysops", " 03. ---", " 04. ---",
                          " 05. ---", " 06. ---", " 07. ---", " 08. ---", " 09. ---", "-- end --"}))
         << program;
-    std::vector<std::string> full = {"Top 5 of 6 files in 3 areas, 132 downloads",
-                                     "Page 1 of 1 - TLY 1.51",
-                                     "01. SECRET.ZIP   00060 Private stuff",
-                                     "02. PKZ204G.EXE  00045 PKZip [[[[2.04g]] compressor",
-                                     "03. TOOLS.ZIP    00012 Tools  for sysops",
-                                     // Named as the catalogue spells it where names
-                                     // have case, else in upper case.
-                                     "04. " + e2e::per_host(program, "foo.zip", "FOO.ZIP") +
-                                         "      00012 tie with tools"};
+    std::vector<std::string> full = {
+        "Top 5 of 6 files in 3 areas, 132 downloads", "Page 1 of 1 - TLY 1.51",
+        "01. SECRET.ZIP   00060 Private stuff",
+        "02. PKZ204G.EXE  00045 PKZip [[[[2.04g]] compressor",
+        "03. TOOLS.ZIP    00012 Tools  for sysops",
+        // Named as the catalogue spells it where names
+        // have case, else in upper case.
+        "04. " + e2e::per_host(program, "foo.zip", "FOO.ZIP") + "      00012 tie with tools"};
     full.insert(full.end(), fills.begin(), fills.end());
     full.push_back("-- end --");
     EXPECT_EQ(e2e::read_file(bbs.file("FULLDL.MEC")), e2e::crlf(full)) << program;
 
     const auto log = bbs.log();
     ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[log.size() - 3], ": Generating Top-Ten-List " +
-                                       e2e::per_host(program, "BESTDL.MEC", ".\\BESTDL.MEC"));
+    EXPECT_EQ(log[log.size() - 3],
+              ": Generating Top-Ten-List " + e2e::per_host(program, "BESTDL.MEC", ".\\BESTDL.MEC"));
     EXPECT_EQ(log[log.size() - 2], ": Generating FULL Top-Ten-List FULLDL.MEC");
     EXPECT_EQ(log.back(), "* Processed 3 Areas with 6 Files");
   }
@@ -130,8 +129,8 @@ TEST(ToplistE2E, ListsEndWhateverTheEndSettings) {
       {{"END_ACTION IGN", "LIST_FOOTER -- more, page $PAGENUM$ --"},
        list({"03. " + e2e::per_host(e2e::tly32_exe(), "old.arj", "OLD.ARJ") +
                  "      00003 Old archive",
-             "04.              00000 ",
-             "05.              00000 ", " 06. ---", " 07. ---", " 08. ---", "-- end --"}),
+             "04.              00000 ", "05.              00000 ", " 06. ---", " 07. ---",
+             " 08. ---", "-- end --"}),
        ": LAST_FOOTER_LINES 1 is below FOOTER_LINES 2, the last page is filled up to "
        "LIST_FOOTER"},
   };

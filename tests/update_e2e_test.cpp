@@ -141,18 +141,19 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
   // BBS on a POSIX host writes LF); CR LF from a Windows program.
   const std::string end = e2e::per_host(GetParam(), "\n", "\r\n");
   EXPECT_EQ(e2e::joined({"FOO.ZIP      [00] A tool", "FOO2.ZIP     /b [05] A tool",
-                       "-- a comment line", "   continued description", "", "BAR.ZIP      [00] ",
-                       "NEW.ZIP      [00] Fresh", "VERYLONGNAME.ZIP [00] x",
-                       "CR.ZIP       [00] with\ra lone CR", "SUB.ZIP      [00] keeps \x1A inside",
-                       "BIG.ZIP      [00] " + long_desc, "LAST.ZIP     [00] no line end"},
-                       end),
+                         "-- a comment line", "   continued description", "", "BAR.ZIP      [00] ",
+                         "NEW.ZIP      [00] Fresh", "VERYLONGNAME.ZIP [00] x",
+                         "CR.ZIP       [00] with\ra lone CR", "SUB.ZIP      [00] keeps \x1A inside",
+                         "BIG.ZIP      [00] " + long_desc, "LAST.ZIP     [00] no line end"},
+                        end),
             e2e::read_file(bbs.catalogue_path("files/mixed")));
-  EXPECT_EQ(e2e::joined({"foo.zip A tool", "FOO2.ZIP /b [5] A tool", "-- a comment line",
-                       "   continued description", "", "bar.zip", "new.zip [NEW] Fresh",
-                       "verylongname.zip x", "cr.zip with\ra lone CR", "sub.zip keeps \x1A inside",
-                       "big.zip " + long_desc, "last.zip no line end"},
-                       end),
-            e2e::read_file(bbs.backup_path("files/mixed")));
+  EXPECT_EQ(
+      e2e::joined({"foo.zip A tool", "FOO2.ZIP /b [5] A tool", "-- a comment line",
+                   "   continued description", "", "bar.zip", "new.zip [NEW] Fresh",
+                   "verylongname.zip x", "cr.zip with\ra lone CR", "sub.zip keeps \x1A inside",
+                   "big.zip " + long_desc, "last.zip no line end"},
+                  end),
+      e2e::read_file(bbs.backup_path("files/mixed")));
 
   EXPECT_EQ(e2e::crlf({"A.ZIP        [07] one", "B.ZIP        [00] two"}),
             e2e::read_file(bbs.catalogue_path("files/crlf")));
@@ -180,9 +181,9 @@ TEST_P(UpdateE2E, InitRewritesEveryEntryAndKeepsTheLinesAsReadInTheBackup) {
 
   const std::vector<std::string> log = bbs.log();
   EXPECT_TRUE(contains(log, ": Updating FILES.BBS"));
-  EXPECT_TRUE(contains(log, "+ Processing File " + e2e::per_host(GetParam(),
-                                                                 bbs.file("files/mixed/files.bbs"),
-                                                                 "F:\\FILES\\MIXED\\FILES.BBS")));
+  EXPECT_TRUE(contains(
+      log, "+ Processing File " + e2e::per_host(GetParam(), bbs.file("files/mixed/files.bbs"),
+                                                "F:\\FILES\\MIXED\\FILES.BBS")));
   EXPECT_TRUE(contains(log, "* Processed 4 Areas out of 4 with 13 Files"));
 }
 
@@ -416,9 +417,9 @@ TEST_P(UpdateE2E, BackupThatCannotBeOpenedLeavesTheCatalogueWhole) {
   EXPECT_EQ("a.zip one\r\n", e2e::read_file(bbs.catalogue_path("blocked")));
   EXPECT_FALSE(e2e::exists(bbs.new_path("blocked")));
   EXPECT_EQ(e2e::crlf({"B.ZIP        [00] two"}), e2e::read_file(bbs.catalogue_path("fine")));
-  EXPECT_TRUE(contains(bbs.log(), "- Error opening File " +
-                                      e2e::per_host(GetParam(), bbs.backup_path("blocked"),
-                                                    "F:\\BLOCKED\\FILESFILES.SAV")));
+  EXPECT_TRUE(contains(
+      bbs.log(), "- Error opening File " + e2e::per_host(GetParam(), bbs.backup_path("blocked"),
+                                                         "F:\\BLOCKED\\FILESFILES.SAV")));
   EXPECT_EQ(windows ? "ran F:\\FINE\\FILES.BBS\r\n" : "ran " + bbs.catalogue_path("fine") + "\n",
             e2e::read_file(bbs.file("commands.txt")));
   EXPECT_TRUE(contains(bbs.log(), "* Processed 2 Areas out of 2 with 1 Files"));
@@ -465,12 +466,12 @@ TEST_P(UpdateE2E, EntriesNamedAsTheirFilesAreSpelt) {
     std::string entry, file, posix;  // file: "" none, "a|b" case twins
   };
   const Spelling spellings[] = {
-      {"Exact.Zip", "Exact.Zip", "Exact.Zip"},   // as on disk
-      {"LOWER.ZIP", "lower.zip", "lower.zip"},   // the BBS's upload in lower case
-      {"mixed.zip", "Mixed.ZIP", "Mixed.ZIP"},   // typed otherwise by the sysop
+      {"Exact.Zip", "Exact.Zip", "Exact.Zip"},        // as on disk
+      {"LOWER.ZIP", "lower.zip", "lower.zip"},        // the BBS's upload in lower case
+      {"mixed.zip", "Mixed.ZIP", "Mixed.ZIP"},        // typed otherwise by the sysop
       {"twin.zip", "Twin.zip|TWIN.ZIP", "TWIN.ZIP"},  // twins: the rule
       {"Twin.zip", "Twin.zip|TWIN.ZIP", "Twin.zip"},  // ... unless one is exact
-      {"gone.zip", "", "GONE.ZIP"},              // no file: the rule
+      {"gone.zip", "", "GONE.ZIP"},                   // no file: the rule
   };
   Bbs bbs;
   std::string catalogue, expected;
@@ -497,7 +498,8 @@ TEST_P(UpdateE2E, EntriesNamedAsTheirFilesAreSpelt) {
   EXPECT_EQ(expected, e2e::read_file(bbs.catalogue_path("spelt")));
   EXPECT_EQ(e2e::per_host(GetParam(), "Other.Zip    [00] x\n", "OTHER.ZIP    [00] x\r\n"),
             e2e::read_file(bbs.file("lists/apart.bbs")));
-  const std::string backup = e2e::per_host(GetParam(), "spelt/filesfiles.sav", "spelt/FILESFILES.SAV");
+  const std::string backup =
+      e2e::per_host(GetParam(), "spelt/filesfiles.sav", "spelt/FILESFILES.SAV");
   EXPECT_EQ(catalogue, e2e::read_file(bbs.file(backup)));
   EXPECT_EQ(e2e::per_host(GetParam(), "apartfiles.sav", "APARTFILES.SAV"),
             std::filesystem::path(e2e::any_case(bbs.file("lists/APARTFILES.SAV"))).filename());

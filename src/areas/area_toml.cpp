@@ -65,8 +65,8 @@ bool read_toml(const std::string& path, TomlTable& root) {
   }
   TomlError error;
   if (!toml_parse(text, root, error)) {
-    uti_log('-', "File %s, line %d, column %d: %s", uti_path_shown(path).c_str(), error.line, error.column,
-            error.message.c_str());
+    uti_log('-', "File %s, line %d, column %d: %s", uti_path_shown(path).c_str(), error.line,
+            error.column, error.message.c_str());
     return false;
   }
   return true;

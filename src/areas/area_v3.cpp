@@ -136,9 +136,9 @@ int tly_read_area_dat_v3(const std::string& path) {
     uti_perror(platform::_strerror(path));
     return err == ENOENT ? tly_finish_area_read(count) : -1;
   }
-  uti_log('+', "Reading Maximus V3.xx-File %s", path.c_str());
+  uti_log('+', "Reading Maximus V3.xx-File %s", uti_path_shown(path).c_str());
   if (bytes.size() < kFileHeaderSize || static_cast<uint32_t>(area_i32(bytes, 0)) != kFileId) {
-    uti_log('-', "File %s is not a Maximus V3.xx area file", path.c_str());
+    uti_log('-', "File %s is not a Maximus V3.xx area file", uti_path_shown(path).c_str());
     return tly_finish_area_read(count);
   }
 
@@ -163,8 +163,8 @@ int tly_read_area_dat_v3(const std::string& path) {
     ++count;
   }
   if (reading.stop != bytes.size()) {
-    uti_log('-', "File %s is damaged at byte %lld, no area from there on is read", path.c_str(),
-            static_cast<long long>(reading.stop));
+    uti_log('-', "File %s is damaged at byte %lld, no area from there on is read",
+            uti_path_shown(path).c_str(), static_cast<long long>(reading.stop));
   }
   return tly_finish_area_read(count);
 }

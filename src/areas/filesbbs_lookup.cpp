@@ -15,7 +15,6 @@
 #include "config/config.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include <unordered_map>
 
 namespace {
 

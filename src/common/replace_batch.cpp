@@ -230,8 +230,8 @@ void carry_late_lines(std::vector<platform::AppendWatch>& watches,
 // false (error number set) when that is not certain.
 bool remove_journal(const std::string& journal_path) {
   std::string host;
-  return platform::host_path_checked(journal_path, &host) &&
-         platform::file_unlink(journal_path) && platform::flush_folders({host});
+  return platform::host_path_checked(journal_path, &host) && platform::file_unlink(journal_path) &&
+         platform::flush_folders({host});
 }
 
 // A journal kept for the next run: nothing in this run touches its files.

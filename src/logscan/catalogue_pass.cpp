@@ -233,8 +233,8 @@ bool rdl_read_catalogue(const std::string& path, const WantedNames& names, Catal
   if (status_known && uti_dry_run_kept(path) == nullptr) {
     platform::Checksum checksum;
     checksum.add(image.text);
-    image.source = platform::source_record(status, static_cast<int64_t>(image.text.size()),
-                                           checksum.value());
+    image.source =
+        platform::source_record(status, static_cast<int64_t>(image.text.size()), checksum.value());
   }
   index_catalogue(names, image, keep_line_ends);
   if (uti_dry_run_kept(path) != nullptr) image.as_read = false;
@@ -289,7 +289,8 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
   const std::string filesnew =
       debug ? tly_catalogue_sibling(record.filesbbs, tly_filesnew()) : std::string();
   if (debug) {
-    messages.push_back({':', uti_sprintf("Processing file %s", uti_path_shown(record.filesbbs).c_str())});
+    messages.push_back(
+        {':', uti_sprintf("Processing file %s", uti_path_shown(record.filesbbs).c_str())});
     messages.push_back({':', uti_sprintf("Writing new file %s", uti_path_shown(filesnew).c_str())});
   }
 
@@ -322,7 +323,7 @@ int rdl_count_pass(CatalogueState& state, const PassRequest& pass,
   if (found == 0) messages.push_back({'-', "File " + std::string(download_name) + " not found"});
   if (debug) {
     messages.push_back({':', uti_sprintf("%s -> %s", uti_path_shown(filesnew).c_str(),
-                                                    uti_path_shown(record.filesbbs).c_str())});
+                                         uti_path_shown(record.filesbbs).c_str())});
     messages.push_back({':', uti_sprintf("Delete %s", uti_path_shown(filesnew).c_str())});
   }
   return found;

@@ -81,7 +81,8 @@ class CatalogueSet {
       }
       if (!catalogue.readable) {
         failures.push_back({'-', platform::_strerror(catalogue.path)});
-        failures.push_back({'-', uti_sprintf("Error accessing File %s", uti_path_shown(catalogue.path).c_str())});
+        failures.push_back(
+            {'-', uti_sprintf("Error accessing File %s", uti_path_shown(catalogue.path).c_str())});
       }
     }
     return catalogue.readable ? &catalogue : nullptr;
@@ -270,7 +271,8 @@ class Counter {
 
   void report(const std::string& failed_path, const std::string& catalogue) {
     failures_.push_back({'-', platform::_strerror(failed_path)});
-    failures_.push_back({'-', uti_sprintf("Error accessing File %s", uti_path_shown(catalogue).c_str())});
+    failures_.push_back(
+        {'-', uti_sprintf("Error accessing File %s", uti_path_shown(catalogue).c_str())});
   }
 
   // Makes the new file of each touched catalogue and its backup and its
@@ -298,8 +300,8 @@ class Counter {
         // common case of a nightly run) becomes a hard link of it.
         const bool copied = rdl_backup_is_as_read(touched.state) &&
                             backup->become_copy_of(path, touched.state.image->text);
-        if (!copied && !(rdl_write_backup(touched.state, writing_to(*backup)) &&
-                         backup->write_held()))
+        if (!copied &&
+            !(rdl_write_backup(touched.state, writing_to(*backup)) && backup->write_held()))
           return fail(t, touched.backup_path);
       }
       if (!(rdl_write_catalogue(touched.state, writing_to(*replacement)) &&

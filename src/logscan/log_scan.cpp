@@ -248,7 +248,8 @@ int count_rotated_tail(const std::string& rotated, const std::string& stored,
 
 int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
                      const std::string& rotated) {
-  uti_log('+', "Processing %s (%s)", uti_path_shown(logfile).c_str(), uti_path_shown(snapshot).c_str());
+  uti_log('+', "Processing %s (%s)", uti_path_shown(logfile).c_str(),
+          uti_path_shown(snapshot).c_str());
   // A run stopped while it replaced the files of this log is completed
   // first; until it is, the log is not read again.
   const std::string journal = uti_journal_path(snapshot);

@@ -239,8 +239,8 @@ std::vector<OwnerNotKept>& owners_not_kept() {
 void note_owner_not_kept(const std::string& path, const struct stat& st) {
   static std::set<std::string> noted;
   if (noted.insert(path).second)
-    owners_not_kept().push_back({path, static_cast<uint32_t>(st.st_uid),
-                                 static_cast<uint32_t>(st.st_gid)});
+    owners_not_kept().push_back(
+        {path, static_cast<uint32_t>(st.st_uid), static_cast<uint32_t>(st.st_gid)});
 }
 
 class PosixDisk : public Disk {

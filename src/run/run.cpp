@@ -98,8 +98,7 @@ bool take_run_lock(platform::RunLock& lock) {
       &busy);
   if (!taken)
     uti_log('-', "Another run of tly still holds %s after %d seconds: nothing done",
-            uti_path_shown(busy).c_str(),
-            wait);
+            uti_path_shown(busy).c_str(), wait);
   return taken;
 }
 

@@ -257,4 +257,3 @@ std::string Cut_Chars(const std::string& text, size_t n, Charset charset) {
   }
   return text;
 }
-

@@ -163,8 +163,8 @@ void add_files(int32_t& files, int32_t area_files) {
 
 bool read_files(const area_rec& area, int32_t& files, int excluded) {
   const std::string catalogue = tly_area_catalogue(area);
-  if (tly_debug()) uti_log(':', "Area [%-10s] %s", area.name.c_str(),
-                          uti_path_shown(catalogue).c_str());
+  if (tly_debug())
+    uti_log(':', "Area [%-10s] %s", area.name.c_str(), uti_path_shown(catalogue).c_str());
 
   TextSource reader;  // in a dry run, as the jobs before would leave it
   if (!reader.open(catalogue)) return report_read(catalogue, failed_open_error(), 0);
@@ -173,8 +173,7 @@ bool read_files(const area_rec& area, int32_t& files, int excluded) {
 }
 
 int read_fileareas(int32_t& files, bool* complete) {
-  Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)",
-                    "areas");
+  Progress progress("Catalogues", static_cast<int64_t>(area_list.elems.size()), "file(s)", "areas");
   int areas = 0;
   // Areas that share a folder share its catalogue (the revival's stock
   // areas do): it is read once, its files counted under the first area.

@@ -129,8 +129,7 @@ int tly_update_filesbbs(int areas_read) {
   const std::string& fbp_name = tly_fbp_log();
   if (names_a_file(fbp_name)) {
     if (flg_dry_run) {
-      uti_log(':', "Would write the processed area names to %s",
-              uti_path_shown(fbp_name).c_str());
+      uti_log(':', "Would write the processed area names to %s", uti_path_shown(fbp_name).c_str());
     } else {
       uti_log(':', "Writing processed Areanames to %s", uti_path_shown(fbp_name).c_str());
       if (!fbp_log.open(fbp_name, platform::TextWriter::Mode::kTruncate)) {

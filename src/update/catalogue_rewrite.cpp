@@ -70,8 +70,7 @@ bool read_bytes(const std::string& path, std::string& bytes) {
 // the host keeps line ends, else CR LF.
 std::string_view line_end_of(size_t first_line, bool had_line_end, int64_t position,
                              bool keep_line_ends) {
-  const bool lone_line_feed =
-      had_line_end && position == static_cast<int64_t>(first_line) + 1;
+  const bool lone_line_feed = had_line_end && position == static_cast<int64_t>(first_line) + 1;
   return keep_line_ends && lone_line_feed ? std::string_view("\n") : std::string_view("\r\n");
 }
 
@@ -90,9 +89,8 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
   const bool old_read = kept != nullptr || read_bytes(filesbbs, old);
   const std::string_view before = kept != nullptr ? std::string_view(*kept) : old;
   const size_t first_line_feed = before.find('\n');
-  const bool lone_line_feed =
-      first_line_feed != std::string_view::npos &&
-      (first_line_feed == 0 || before[first_line_feed - 1] != '\r');
+  const bool lone_line_feed = first_line_feed != std::string_view::npos &&
+                              (first_line_feed == 0 || before[first_line_feed - 1] != '\r');
   const std::string_view line_end =
       platform::host_keeps_line_ends() && lone_line_feed ? "\n" : "\r\n";
   std::string text, line, rewritten;
@@ -245,9 +243,8 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
   // Where names have case, the download folder spells the entries' names
   // (on other hosts FolderSpelling reads nothing and spells nothing).
   LineRewrite how = upd_line_rewrite();
-  const platform::FolderSpelling names = download_dir.empty()
-                                             ? platform::FolderSpelling()
-                                             : platform::FolderSpelling(download_dir);
+  const platform::FolderSpelling names =
+      download_dir.empty() ? platform::FolderSpelling() : platform::FolderSpelling(download_dir);
   if (!download_dir.empty()) how.names = &names;
   if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files, how);
   // Its status right before it is read (an earlier one may be that of a
