@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,78 @@ TEST(AreasE2E, BothProgramsCountIntoTheRevivalsAreas) {
                     ", column 10: an array holds strings, numbers or { } tables, on one line"};
     EXPECT_EQ(area_and_download_messages(e2e::read_file(dir.file("tly.log"))), expected);
     EXPECT_FALSE(e2e::exists(dir.file("BESTDL.MEC")));
+  }
+}
+
+// The revival's stock areas ("0" to "3", "General Utilities" and
+// "Maximus-related files" both on data/files/util) with lower-case files and
+// LF catalogues, as its BBS writes them: after -i and -m -b every entry names
+// its file as it is spelt on disk (the BBS shows it online), every catalogue
+// keeps its LF line ends, and the list names each file once, in its own
+// spelling.
+TEST(AreasE2E, RevivalsStockAreasStayAsTheBbsShowsThem) {
+  std::vector<std::string> programs = {e2e::tly2_exe()};
+  if (!e2e::windows_program(e2e::tly32_exe())) programs.push_back(e2e::tly32_exe());
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    e2e::TempDir dir;
+    const std::string sys = dir.file("max");
+    e2e::write_file(dir.file("max/config/maximus.toml"), fixtures::revival_maximus_toml(sys));
+    e2e::write_file(dir.file("max/config/areas/file/areas.toml"),
+                    fixtures::revival_areas_toml(
+                        {}, {
+                                {"0", "", "data/files/uncheck", "", "Unchecked uploads"},
+                                {"1", "", "data/files/newup", "", "New Files"},
+                                {"2", "", "data/files/util", "", "General Utilities"},
+                                {"3", "", "data/files/util", "", "Maximus-related files"},
+                            }));
+    const std::map<std::string, std::string> catalogues = {
+        {"data/files/uncheck", ""},
+        {"data/files/newup", "fresh.zip Uploaded today\n"},
+        {"data/files/util", "red.zip [1] Red tool\nBLUE.ZIP Blue tool\n extra line\n"
+                            "maxcfg.zip Configures the BBS\n"},
+    };
+    for (const auto& [folder, text] : catalogues) {
+      e2e::write_file(dir.file("max/" + folder + "/files.bbs"), text);
+      for (const std::string& line : e2e::lines_of(text)) {
+        if (line.empty() || line[0] == ' ') continue;
+        std::string name = line.substr(0, line.find(' '));
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        e2e::write_file(dir.file("max/" + folder + "/" + name), "data");
+      }
+    }
+    e2e::write_file(dir.file("max/log/max.log"),
+                    crlf({"= 16 Dec 16:54:01 MAX  DL-Z " + sys + "/data/files/util/red.zip",
+                          "= 16 Dec 16:55:01 MAX  DL-Z " + sys + "/data/files/util/blue.zip",
+                          "= 16 Dec 16:56:01 MAX  DL-Z " + sys + "/data/files/util/red.zip",
+                          "= 16 Dec 16:57:01 MAX  DL-Z " + sys + "/data/files/newup/fresh.zip"}));
+    e2e::write_file(dir.file("tly.cfg"),
+                    crlf({"MAX_VERSION 4", "AREA_DAT " + sys + "/config/maximus.toml",
+                          "LOGFILE " + sys + "/log/max.log", "SNAPSHOT " + sys + "/log/max.snp",
+                          "TLY_LOGFILE tly.log", "MIN_TLY_COUNT 1", "BESTDL_FILE bestdl.mec",
+                          "LIST_BODY $TOPNAME$ $TOPTLY$ $TOPAREA$",
+                          "LAST_LIST_FOOTER $NUMFILES$ files, $NUMDOWNLOADS$ downloads, "
+                          "$NUMAREAS$ areas"}));
+
+    EXPECT_EQ(e2e::run(program, {"-i"}, dir.path()).status, 1);
+    EXPECT_EQ(e2e::run(program, {"-m", "-b"}, dir.path()).status, 1);
+
+    for (const auto& entry : catalogues) {
+      const std::string folder = dir.file("max/" + entry.first);
+      const std::string text = e2e::read_file(folder + "/files.bbs");
+      EXPECT_EQ(text.find('\r'), std::string::npos) << entry.first;  // LF kept
+      for (const std::string& line : e2e::lines_of(text)) {
+        if (line.empty() || line[0] == ' ') continue;
+        // Online: the file of that exact spelling is there.
+        EXPECT_TRUE(e2e::exists(folder + "/" + line.substr(0, line.find(' ')))) << line;
+      }
+    }
+    EXPECT_EQ(e2e::read_file(dir.file("max/data/files/util/files.bbs")),
+              "red.zip      [03] Red tool\nblue.zip     [01] Blue tool\n extra line\n"
+              "maxcfg.zip   [00] Configures the BBS\n");
+    EXPECT_EQ(e2e::read_file(dir.file("bestdl.mec")),
+              crlf({"red.zip 3 2", "fresh.zip 1 1", "blue.zip 1 2",  // ties in area order
+                    "4 files, 5 downloads, 4 areas"}));
   }
 }
 
