@@ -500,7 +500,8 @@ TEST_P(UpdateE2E, EntriesNamedAsTheirFilesAreSpelt) {
             e2e::read_file(bbs.file("lists/apart.bbs")));
   const std::string backup =
       e2e::per_host(GetParam(), "spelt/filesfiles.sav", "spelt/FILESFILES.SAV");
-  EXPECT_EQ(catalogue, e2e::read_file(bbs.file(backup)));
+  EXPECT_EQ(e2e::joined(e2e::lines_of(catalogue), e2e::per_host(GetParam(), "\n", "\r\n")),
+            e2e::read_file(bbs.file(backup)));
   EXPECT_EQ(e2e::per_host(GetParam(), "apartfiles.sav", "APARTFILES.SAV"),
             std::filesystem::path(e2e::any_case(bbs.file("lists/APARTFILES.SAV"))).filename());
 }

@@ -64,6 +64,18 @@ int open_shared_for_reading(const std::string& path, DWORD share) {
   return fd;
 }
 
+// `path` with its file name as the folder spells it: ReplaceFile may give
+// the new file the name it is handed (Wine on a file system with case does),
+// and the file keeps its own spelling.
+std::string spelt_as_on_disk(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  const size_t separator = path.find_last_of("\\/:");
+  return path.substr(0, separator == std::string::npos ? 0 : separator + 1) + found.cFileName;
+}
+
 int open_with(const std::string& path, int flags, int share) {
   int fd = -1;
   const errno_t err =
@@ -152,7 +164,7 @@ class WindowsDisk : public Disk {
       // append to it); where it fails with both names left as they were, or
       // nothing is there yet, the file is moved.
       if (old_attributes != INVALID_FILE_ATTRIBUTES &&
-          ReplaceFileA(to.c_str(), from.c_str(), nullptr,
+          ReplaceFileA(spelt_as_on_disk(to).c_str(), from.c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr))
         return true;
