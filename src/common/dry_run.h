@@ -15,7 +15,7 @@
 // Set by -n.
 extern int flg_dry_run;
 
-// Keeps `text` (CR LF lines) as the content the run leaves in the file at
+// Keeps `text` (lines with CR LF or LF ends) as the content the run leaves in the file at
 // `dos_path`.
 void uti_dry_run_keep(const std::string& dos_path, std::string text);
 // The content kept for the file at `dos_path`, or nullptr.

@@ -117,11 +117,11 @@ int dry_rewrite(const std::string& filesbbs, const std::string& filessav, int& f
 }
 
 // The backup of a catalogue as it is read. While every line read so far
-// ended with the catalogue's line end, the backup's text is the catalogue's own bytes: it is
-// held here, and a catalogue that stays so to its end gets a backup that is
-// a hard link of the catalogue (FileReplacer::become_copy_of), which
-// writes nothing and leaves the old catalogue's blocks to the backup when
-// the new one replaces it. Otherwise the lines go to the backup as they
+// ended with the catalogue's line end, the backup's text is the catalogue's
+// own bytes: it is held here, and a catalogue that stays so to its end gets a
+// backup that is a hard link of the catalogue (FileReplacer::become_copy_of),
+// which writes nothing and leaves the old catalogue's blocks to the backup
+// when the new one replaces it. Otherwise the lines go to the backup as they
 // come. A large catalogue is not held whole.
 class BackupText {
  public:
