@@ -2,10 +2,13 @@
 // UNIX and its revival lay it out on Linux: native paths (relative to the
 // system directory in the BBS's log, absolute with a doubled slash in the
 // area file), a binkd log, folders whose names differ only in case, and logs
-// rotated by logrotate between two runs.
+// rotated by logrotate between two runs: Debian's own logrotate, once or more
+// often, compressed, dated, into another folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,132 @@ TEST_P(CountLinuxE2E, PendingMaintenanceJournalKeepsTheCataloguesAsTheyAre) {
   EXPECT_FALSE(e2e::exists(bbs.file("log/max.snp")));
   EXPECT_TRUE(e2e::exists(bbs.file("LASTRUN.DAT.JNL")));
 }
+
+// ------------------------------------------------------------ logrotate
+
+const char* const kLogrotate = "/usr/sbin/logrotate";
+
+// Debian's logrotate over both logs, forced, with its own state file, on
+// December `day`, 2026, 03:00 (dateext names its files by the day).
+// `settings` are the lines of the logs' block.
+void logrotate(const LinuxBbs& bbs, const std::string& settings, int day) {
+  bbs.write("logrotate.conf", bbs.file("log/max.log") + " " + bbs.file("log/binkd.log") +
+                                  " {\n" + settings + "\n}\n");
+  const std::string when = "2026-12-" + std::to_string(day) + " 03:00:00";
+  const e2e::RunResult run =
+      e2e::run("/usr/bin/faketime", {when, kLogrotate, "-f", "-s", bbs.file("logrotate.state"),
+                                     bbs.file("logrotate.conf")},
+               bbs.file(""), {{"TZ", "UTC0"}});
+  ASSERT_EQ(run.status, 0) << "logrotate failed:\n" << settings;
+}
+
+bool have_logrotate() {
+  return std::filesystem::exists(kLogrotate) && std::filesystem::exists("/usr/bin/faketime");
+}
+
+// The BBS's download and binkd's sent file `n` (every one at its own time).
+void append_transfers(const LinuxBbs& bbs, int n) {
+  const std::string sys = bbs.file("");
+  bbs.append("log/max.log", {fixtures::max_download(at(n), 'Z', "spool/file/uncheck/bar.zip")});
+  bbs.append("log/binkd.log",
+             {fixtures::binkd_sent(at(n, 30), 100 + n, sys + "data/files/util/foo.zip", 1)});
+}
+
+bool mentions(const std::string& output, const std::string& text) {
+  return output.find(text) != std::string::npos;
+}
+
+struct RotationCase {
+  const char* method;    // copytruncate or create
+  const char* settings;  // the rest of logrotate's block
+  // ROTATED_LOG for each log ("@" for its name), or nullptr
+  const char* rotated_log;
+  int rotations;         // between two runs
+};
+
+void PrintTo(const RotationCase& c, std::ostream* os) {
+  *os << c.method << ", " << c.settings << ", " << c.rotations << " rotation(s)";
+}
+
+std::vector<RotationCase> rotation_cases() {
+  const struct {
+    const char* settings;
+    const char* rotated_log;
+  } kinds[] = {
+      {"compress\ndelaycompress", nullptr},
+      {"compress", nullptr},
+      {"compress\ndateext", nullptr},
+      // olddir and a dateformat of the sysop's are named by ROTATED_LOG.
+      {"compress\ndelaycompress\nolddir old\ncreateolddir", "log/old/"},
+      {"compress\ndateext\ndateformat .%Y-%m-%d", "log/@.*"},
+  };
+  std::vector<RotationCase> cases;
+  for (const char* method : {"copytruncate", "create"})
+    for (const auto& kind : kinds)
+      for (int rotations = 1; rotations <= 3; ++rotations)
+        cases.push_back({method, kind.settings, kind.rotated_log, rotations});
+  return cases;
+}
+
+std::string rotation_case_name(const ::testing::TestParamInfo<RotationCase>& info) {
+  std::string name = std::string(info.param.method) + "_" + info.param.settings + "_" +
+                     std::to_string(info.param.rotations);
+  std::string clean;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c))) clean += c;
+  return clean + "_" + std::to_string(info.index);
+}
+
+class LogrotateE2E : public ::testing::TestWithParam<RotationCase> {
+ protected:
+  void SetUp() override {
+    if (!have_logrotate()) GTEST_SKIP() << "logrotate or faketime not installed";
+  }
+};
+
+// logrotate rotates both logs once to three times between two runs (a run
+// missed), renaming or copying and truncating them, compressed at once or a
+// day later, numbered or dated, beside the log or in another folder: every
+// transfer written before each rotation and after the last one counts
+// exactly once, and a third run counts none again.
+TEST_P(LogrotateE2E, EveryTransferCountsOnce) {
+  const RotationCase& c = GetParam();
+  LinuxBbs bbs;
+  if (c.rotated_log != nullptr) {
+    std::string config = bbs.read("tly.cfg");
+    for (const char* log : {"max.log", "binkd.log"}) {
+      std::string value = c.rotated_log;
+      if (value.find('@') != std::string::npos) value.replace(value.find('@'), 1, log);
+      config += "ROTATED_LOG " + value + "\r\n";
+    }
+    bbs.write("tly.cfg", config);
+  }
+  const std::string settings = std::string("rotate 14\n") + c.method + "\n" + c.settings;
+  append_transfers(bbs, 1);
+  ASSERT_EQ(bbs.run(e2e::tly2_exe()).status, 0);
+  for (int r = 1; r <= c.rotations; ++r) {
+    append_transfers(bbs, 1 + r);
+    logrotate(bbs, settings, 10 + r);
+  }
+  append_transfers(bbs, 2 + c.rotations);
+
+  const int transfers = 2 + c.rotations;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const e2e::RunResult result = bbs.run(e2e::tly2_exe());
+    ASSERT_EQ(result.status, 0);
+    EXPECT_FALSE(mentions(result.output, "may be missing")) << result.output;
+    EXPECT_FALSE(mentions(result.output, "\n- ")) << result.output;
+    EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"),
+              "[" + std::string(transfers < 10 ? "0" : "") + std::to_string(transfers) + "]");
+    EXPECT_EQ(bbs.counter("data/files/util/files.bbs", "foo.zip"),
+              "[" + std::string(3 + transfers < 10 ? "0" : "") + std::to_string(3 + transfers) +
+                  "]");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LogrotateE2E, ::testing::ValuesIn(rotation_cases()),
+                         rotation_case_name);
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountLinuxE2E,
                          ::testing::Values(e2e::tly32_exe(), e2e::tly2_exe()));
