@@ -332,6 +332,75 @@ TEST_P(LogrotateE2E, EveryTransferCountsOnce) {
 INSTANTIATE_TEST_SUITE_P(Settings, LogrotateE2E, ::testing::ValuesIn(rotation_cases()),
                          rotation_case_name);
 
+// What no kept file holds is told, in the console and in the program log:
+// the stored line rotated away (rotate 1 with three rotations between two
+// runs: the kept lines after its time count, and the gap is reported with
+// both times), and a compressed file damaged in the chain (read up to the
+// damage, reported once). A third run counts nothing again and reports
+// nothing.
+TEST(LogrotateReportE2E, WhatIsLostIsReported) {
+  if (!have_logrotate()) GTEST_SKIP() << "logrotate or faketime not installed";
+  const struct {
+    const char* name;
+    const char* settings;
+    const char* damaged;  // cut to its gzip header, or nullptr
+    int counted;          // transfers 1 to 5 of each log that count
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"rotated away",
+       "rotate 1\ncopytruncate\ncompress",
+       nullptr,
+       3,
+       {"- No kept file of log/max.log holds the last line read: transfers between "
+        "16 Dec 17:01:00 and 16 Dec 17:04:00 may be missing",
+        "- No kept file of log/binkd.log holds the last line read: transfers between "
+        "16 Dec 17:01:30 and 16 Dec 17:04:30 may be missing"}},
+      {"damaged in the chain",
+       "rotate 14\ncreate\ncompress",
+       ".2.gz",
+       4,
+       {"- Rotated log log/max.log.2.gz is read up to its damage: the compressed data ends "
+        "early, after 10 bytes",
+        "- Rotated log log/binkd.log.2.gz is read up to its damage: the compressed data ends "
+        "early, after 10 bytes"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinuxBbs bbs;
+    append_transfers(bbs, 1);
+    ASSERT_EQ(bbs.run(e2e::tly2_exe()).status, 0);
+    ASSERT_EQ(0, std::remove(bbs.file("tly.log").c_str()));  // the first run's
+    for (int r = 1; r <= 3; ++r) {
+      append_transfers(bbs, 1 + r);
+      logrotate(bbs, c.settings, 10 + r);
+    }
+    append_transfers(bbs, 5);
+    if (c.damaged != nullptr) {
+      for (const char* log : {"log/max.log", "log/binkd.log"}) {
+        const std::string file = std::string(log) + c.damaged;
+        bbs.write(file, bbs.read(file).substr(0, 10));
+      }
+    }
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      const e2e::RunResult result = bbs.run(e2e::tly2_exe());
+      ASSERT_EQ(result.status, 0);
+      std::vector<std::string> errors;
+      for (const std::string& line : e2e::lines_of(result.output))
+        if (line.rfind("- ", 0) == 0) errors.push_back(line);
+      EXPECT_EQ(errors, run == 0 ? c.reports : std::vector<std::string>()) << result.output;
+      std::vector<std::string> logged;
+      for (const std::string& message : e2e::log_messages(bbs.read("tly.log")))
+        if (message.rfind("- ", 0) == 0) logged.push_back(message);
+      EXPECT_EQ(logged, c.reports);
+      EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"),
+                "[0" + std::to_string(c.counted) + "]");
+      EXPECT_EQ(bbs.counter("data/files/util/files.bbs", "foo.zip"),
+                "[0" + std::to_string(3 + c.counted) + "]");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountLinuxE2E,
                          ::testing::Values(e2e::tly32_exe(), e2e::tly2_exe()));
 
