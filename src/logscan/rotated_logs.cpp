@@ -36,8 +36,10 @@ bool smaller_number(const std::string& a, const std::string& b) {
   return a.compare(a_start, a_length, b, b_start, b_length) < 0;
 }
 
-char placeholder_of(const std::string& pattern) {
-  return pattern.find('#') != std::string::npos ? '#' : '*';
+// The placeholder is the pattern's last `#` or `*`: one in the log's own
+// name is an ordinary character.
+size_t placeholder_at(const std::string& pattern) {
+  return pattern.find_last_of("#*");
 }
 
 }  // namespace
@@ -80,8 +82,9 @@ bool rdl_match_rotated(const RotatedNames& names, const std::string& name, Rotat
   }
   for (size_t p = 0; p < names.patterns.size(); ++p) {
     const std::string& pattern = names.patterns[p];
-    const char placeholder = placeholder_of(pattern);
-    const size_t at = pattern.find(placeholder);
+    const size_t at = placeholder_at(pattern);
+    if (at == std::string::npos) continue;
+    const char placeholder = pattern[at];
     const std::string_view prefix = std::string_view(pattern).substr(0, at);
     const std::string_view suffix = std::string_view(pattern).substr(at + 1);
     if (base.size() <= prefix.size() + suffix.size()) continue;

@@ -11,9 +11,10 @@ struct RotatedNames {
   // The folder (drive and folder of a DOS path, with its separator; empty:
   // the working folder).
   std::string folder;
-  // File name patterns, each with one placeholder: `#` a rotation's number
-  // (digits, the smallest the newest), `*` a date as `dateformat` writes it
-  // (the lexically greatest the newest). Each name may be followed by `.gz`.
+  // File name patterns, each with one placeholder, its last `#` or `*`:
+  // `#` a rotation's number (digits, the smallest the newest), `*` a date as
+  // `dateformat` writes it (the lexically greatest the newest). Each name
+  // may be followed by `.gz`.
   std::vector<std::string> patterns;
   // The `*` of the patterns must begin with a digit and hold digits, `-`
   // and `_` only (logrotate's own date formats).

@@ -55,6 +55,7 @@ TEST(RotatedNames, WhichNamesOfAFolderMatch) {
   const RotatedNames beside = rdl_rotated_names("log/max.log", "", false);
   const RotatedNames dated = rdl_rotated_names("log/max.log", "log/max.log.*", false);
   const RotatedNames extension = rdl_rotated_names("log/max.log", "log/max.#.log", false);
+  const RotatedNames odd = rdl_rotated_names("log/max#1.log", "", false);
   const struct {
     const RotatedNames* names;
     const char* name;
@@ -82,6 +83,9 @@ TEST(RotatedNames, WhichNamesOfAFolderMatch) {
       {&dated, "max.log", false, 0, "", false},
       {&extension, "max.3.log.gz", true, 0, "3", true},
       {&extension, "max.x.log", false, 0, "", false},
+      // A `#` in the log's own name is no placeholder.
+      {&odd, "max#1.log.3", true, 0, "3", false},
+      {&odd, "max#1.log-20261210", true, 1, "20261210", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
