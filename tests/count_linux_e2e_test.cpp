@@ -260,6 +260,7 @@ std::vector<RotationCase> rotation_cases() {
       {"compress\ndelaycompress", nullptr},
       {"compress", nullptr},
       {"compress\ndateext", nullptr},
+      {"compress\ndelaycompress\ndateext", nullptr},
       // olddir and a dateformat of the sysop's are named by ROTATED_LOG.
       {"compress\ndelaycompress\nolddir old\ncreateolddir", "log/old/"},
       {"compress\ndateext\ndateformat .%Y-%m-%d", "log/@.*"},
