@@ -1,6 +1,5 @@
 #include "logscan/log_scan.h"
 
-#include <cerrno>
 #include <set>
 
 #include "common/dry_run.h"
