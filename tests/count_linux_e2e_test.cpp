@@ -216,6 +216,13 @@ const char* const kLogrotate = "/usr/sbin/logrotate";
 void logrotate(const LinuxBbs& bbs, const std::string& settings, int day) {
   bbs.write("logrotate.conf", bbs.file("log/max.log") + " " + bbs.file("log/binkd.log") +
                                   " {\n" + settings + "\n}\n");
+  // logrotate leaves alone a configuration, or a log's folder, that others
+  // may write to: the test's umask must not decide.
+  namespace fs = std::filesystem;
+  const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(bbs.file("logrotate.conf"), mode & ~fs::perms::owner_exec);
+  fs::permissions(bbs.file("log"),
+                  mode | fs::perms::group_exec | fs::perms::others_exec);
   const std::string when = "2026-12-" + std::to_string(day) + " 03:00:00";
   const e2e::RunResult run =
       e2e::run("/usr/bin/faketime", {when, kLogrotate, "-f", "-s", bbs.file("logrotate.state"),
