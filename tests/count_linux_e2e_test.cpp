@@ -2,10 +2,13 @@
 // UNIX and its revival lay it out on Linux: native paths (relative to the
 // system directory in the BBS's log, absolute with a doubled slash in the
 // area file), a binkd log, folders whose names differ only in case, and logs
-// rotated by logrotate between two runs.
+// rotated by logrotate between two runs: Debian's own logrotate, once or more
+// often, compressed, dated, into another folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,209 @@ TEST_P(CountLinuxE2E, PendingMaintenanceJournalKeepsTheCataloguesAsTheyAre) {
   EXPECT_EQ(bbs.read("spool/file/uncheck/files.bbs"), catalogue);
   EXPECT_FALSE(e2e::exists(bbs.file("log/max.snp")));
   EXPECT_TRUE(e2e::exists(bbs.file("LASTRUN.DAT.JNL")));
+}
+
+// ------------------------------------------------------------ logrotate
+
+const char* const kLogrotate = "/usr/sbin/logrotate";
+
+// Debian's logrotate over both logs, forced, with its own state file, on
+// December `day`, 2026, 03:00 (dateext names its files by the day).
+// `settings` are the lines of the logs' block.
+void logrotate(const LinuxBbs& bbs, const std::string& settings, int day) {
+  bbs.write("logrotate.conf", bbs.file("log/max.log") + " " + bbs.file("log/binkd.log") +
+                                  " {\n" + settings + "\n}\n");
+  // logrotate leaves alone a configuration, or a log's folder, that others
+  // may write to: the test's umask must not decide.
+  namespace fs = std::filesystem;
+  const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(bbs.file("logrotate.conf"), mode & ~fs::perms::owner_exec);
+  fs::permissions(bbs.file("log"),
+                  mode | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string when = "2026-12-" + std::to_string(day) + " 03:00:00";
+  const e2e::RunResult run =
+      e2e::run("/usr/bin/faketime", {when, kLogrotate, "-f", "-s", bbs.file("logrotate.state"),
+                                     bbs.file("logrotate.conf")},
+               bbs.file(""), {{"TZ", "UTC0"}});
+  ASSERT_EQ(run.status, 0) << "logrotate failed:\n" << settings;
+}
+
+bool have_logrotate() {
+  return std::filesystem::exists(kLogrotate) && std::filesystem::exists("/usr/bin/faketime");
+}
+
+// The BBS's download and binkd's sent file `n` (every one at its own time).
+void append_transfers(const LinuxBbs& bbs, int n) {
+  const std::string sys = bbs.file("");
+  bbs.append("log/max.log", {fixtures::max_download(at(n), 'Z', "spool/file/uncheck/bar.zip")});
+  bbs.append("log/binkd.log",
+             {fixtures::binkd_sent(at(n, 30), 100 + n, sys + "data/files/util/foo.zip", 1)});
+}
+
+bool mentions(const std::string& output, const std::string& text) {
+  return output.find(text) != std::string::npos;
+}
+
+struct RotationCase {
+  const char* method;    // copytruncate or create
+  const char* settings;  // the rest of logrotate's block
+  // ROTATED_LOG for each log ("@" for its name), or nullptr
+  const char* rotated_log;
+  int rotations;         // between two runs
+};
+
+void PrintTo(const RotationCase& c, std::ostream* os) {
+  *os << c.method << ", " << c.settings << ", " << c.rotations << " rotation(s)";
+}
+
+std::vector<RotationCase> rotation_cases() {
+  const struct {
+    const char* settings;
+    const char* rotated_log;
+  } kinds[] = {
+      {"compress\ndelaycompress", nullptr},
+      {"compress", nullptr},
+      {"compress\ndateext", nullptr},
+      {"compress\ndelaycompress\ndateext", nullptr},
+      // olddir and a dateformat of the sysop's are named by ROTATED_LOG.
+      {"compress\ndelaycompress\nolddir old\ncreateolddir", "log/old/"},
+      {"compress\ndateext\ndateformat .%Y-%m-%d", "log/@.*"},
+  };
+  std::vector<RotationCase> cases;
+  for (const char* method : {"copytruncate", "create"})
+    for (const auto& kind : kinds)
+      for (int rotations = 1; rotations <= 3; ++rotations)
+        cases.push_back({method, kind.settings, kind.rotated_log, rotations});
+  return cases;
+}
+
+std::string rotation_case_name(const ::testing::TestParamInfo<RotationCase>& info) {
+  std::string name = std::string(info.param.method) + "_" + info.param.settings + "_" +
+                     std::to_string(info.param.rotations);
+  std::string clean;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c))) clean += c;
+  return clean + "_" + std::to_string(info.index);
+}
+
+class LogrotateE2E : public ::testing::TestWithParam<RotationCase> {
+ protected:
+  void SetUp() override {
+    if (!have_logrotate()) GTEST_SKIP() << "logrotate or faketime not installed";
+  }
+};
+
+// logrotate rotates both logs once to three times between two runs (a run
+// missed), renaming or copying and truncating them, compressed at once or a
+// day later, numbered or dated, beside the log or in another folder: every
+// transfer written before each rotation and after the last one counts
+// exactly once, and a third run counts none again.
+TEST_P(LogrotateE2E, EveryTransferCountsOnce) {
+  const RotationCase& c = GetParam();
+  LinuxBbs bbs;
+  if (c.rotated_log != nullptr) {
+    std::string config = bbs.read("tly.cfg");
+    for (const char* log : {"max.log", "binkd.log"}) {
+      std::string value = c.rotated_log;
+      if (value.find('@') != std::string::npos) value.replace(value.find('@'), 1, log);
+      config += "ROTATED_LOG " + value + "\r\n";
+    }
+    bbs.write("tly.cfg", config);
+  }
+  const std::string settings = std::string("rotate 14\n") + c.method + "\n" + c.settings;
+  append_transfers(bbs, 1);
+  ASSERT_EQ(bbs.run(e2e::tly2_exe()).status, 0);
+  for (int r = 1; r <= c.rotations; ++r) {
+    append_transfers(bbs, 1 + r);
+    logrotate(bbs, settings, 10 + r);
+  }
+  append_transfers(bbs, 2 + c.rotations);
+
+  const int transfers = 2 + c.rotations;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const e2e::RunResult result = bbs.run(e2e::tly2_exe());
+    ASSERT_EQ(result.status, 0);
+    EXPECT_FALSE(mentions(result.output, "may be missing")) << result.output;
+    EXPECT_FALSE(mentions(result.output, "\n- ")) << result.output;
+    EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"),
+              "[" + std::string(transfers < 10 ? "0" : "") + std::to_string(transfers) + "]");
+    EXPECT_EQ(bbs.counter("data/files/util/files.bbs", "foo.zip"),
+              "[" + std::string(3 + transfers < 10 ? "0" : "") + std::to_string(3 + transfers) +
+                  "]");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LogrotateE2E, ::testing::ValuesIn(rotation_cases()),
+                         rotation_case_name);
+
+// What no kept file holds is told, in the console and in the program log:
+// the stored line rotated away (rotate 1 with three rotations between two
+// runs: the kept lines after its time count, and the gap is reported with
+// both times), and a compressed file damaged in the chain (read up to the
+// damage, reported once). A third run counts nothing again and reports
+// nothing.
+TEST(LogrotateReportE2E, WhatIsLostIsReported) {
+  if (!have_logrotate()) GTEST_SKIP() << "logrotate or faketime not installed";
+  const struct {
+    const char* name;
+    const char* settings;
+    const char* damaged;  // cut to its gzip header, or nullptr
+    int counted;          // transfers 1 to 5 of each log that count
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"rotated away",
+       "rotate 1\ncopytruncate\ncompress",
+       nullptr,
+       3,
+       {"- No kept file of log/max.log holds the last line read: transfers between "
+        "16 Dec 17:01:00 and 16 Dec 17:04:00 may be missing",
+        "- No kept file of log/binkd.log holds the last line read: transfers between "
+        "16 Dec 17:01:30 and 16 Dec 17:04:30 may be missing"}},
+      {"damaged in the chain",
+       "rotate 14\ncreate\ncompress",
+       ".2.gz",
+       4,
+       {"- Rotated log log/max.log.2.gz is read up to its damage: the compressed data ends "
+        "early, after 10 bytes",
+        "- Rotated log log/binkd.log.2.gz is read up to its damage: the compressed data ends "
+        "early, after 10 bytes"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinuxBbs bbs;
+    append_transfers(bbs, 1);
+    ASSERT_EQ(bbs.run(e2e::tly2_exe()).status, 0);
+    ASSERT_EQ(0, std::remove(bbs.file("tly.log").c_str()));  // the first run's
+    for (int r = 1; r <= 3; ++r) {
+      append_transfers(bbs, 1 + r);
+      logrotate(bbs, c.settings, 10 + r);
+    }
+    append_transfers(bbs, 5);
+    if (c.damaged != nullptr) {
+      for (const char* log : {"log/max.log", "log/binkd.log"}) {
+        const std::string file = std::string(log) + c.damaged;
+        bbs.write(file, bbs.read(file).substr(0, 10));
+      }
+    }
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      const e2e::RunResult result = bbs.run(e2e::tly2_exe());
+      ASSERT_EQ(result.status, 0);
+      std::vector<std::string> errors;
+      for (const std::string& line : e2e::lines_of(result.output))
+        if (line.rfind("- ", 0) == 0) errors.push_back(line);
+      EXPECT_EQ(errors, run == 0 ? c.reports : std::vector<std::string>()) << result.output;
+      std::vector<std::string> logged;
+      for (const std::string& message : e2e::log_messages(bbs.read("tly.log")))
+        if (message.rfind("- ", 0) == 0) logged.push_back(message);
+      EXPECT_EQ(logged, c.reports);
+      EXPECT_EQ(bbs.counter("spool/file/uncheck/files.bbs", "bar.zip"),
+                "[0" + std::to_string(c.counted) + "]");
+      EXPECT_EQ(bbs.counter("data/files/util/files.bbs", "foo.zip"),
+                "[0" + std::to_string(3 + c.counted) + "]");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CountLinuxE2E,

@@ -48,6 +48,8 @@ int64_t local_calendar(int year, int month, int day, int hour, int minute);
 // The regular files below `dir`, as paths relative to it, in a stable order.
 std::vector<std::string> files_below(const std::string& dir);
 void make_dirs(const std::string& path);
+// The bytes as gzip (and so logrotate's compress) writes them.
+std::string gzip(const std::string& bytes);
 // Joins lines, each followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
 // `text` with a to z in upper case.

@@ -118,7 +118,8 @@ bool has_error_line(const std::string& output) {
 struct Job {
   const char* name;
   std::vector<std::string> args;
-  bool counts;  // reads the logs
+  bool counts;           // reads the logs
+  bool rotates = false;  // the mailer's log is rotated twice before the job
 };
 
 enum class Mode { kIoOnce, kIoOn, kNoSpaceOnce, kNoSpaceOn, kShortOnce, kShortOn, kPowerLoss };
@@ -239,6 +240,10 @@ class FaultLoop : public ::testing::TestWithParam<std::tuple<Job, Mode>> {
                    return 0;
                  }).status);
     if (job().counts) {
+      for (int r = 0; job().rotates && r < 2; ++r) {
+        bbs_->write_log(2);
+        bbs_->rotate_log();
+      }
       bbs_->write_log(3);
       bbs_->write_bbs_log(4);
     }
@@ -355,6 +360,8 @@ const Job kJobs[] = {
     {"-m -u -b", {"-m", "-u", "-b"}, true},
     // The nightly job: a journal that -m keeps stays untouched by -i.
     {"-m -i -b", {"-m", "-i", "-b"}, true},
+    // A chain: the rest of a compressed rotated file, the newer one, the log.
+    {"-m over rotated logs", {"-m"}, true, true},
 };
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<Job, Mode>>& info) {

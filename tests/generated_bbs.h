@@ -170,6 +170,26 @@ class Bbs {
     e2e::write_file(file("logs/bink.log"), text);
     return text;
   }
+  // What logrotate does to the mailer's log with compress, delaycompress and
+  // copytruncate: bink.log.N.gz becomes bink.log.N+1.gz, bink.log.1 is
+  // compressed to bink.log.2.gz, the log is copied to bink.log.1 and
+  // emptied. The lines written from then on are the new log's.
+  void rotate_log() {
+    const std::string log = file("logs/bink.log");
+    int oldest = 1;
+    while (e2e::exists(log + "." + std::to_string(oldest + 1) + ".gz")) ++oldest;
+    for (int n = oldest; n >= 2; --n)
+      std::filesystem::rename(log + "." + std::to_string(n) + ".gz",
+                              log + "." + std::to_string(n + 1) + ".gz");
+    if (e2e::exists(log + ".1")) {
+      e2e::write_file(log + ".2.gz", e2e::gzip(e2e::read_file(log + ".1")));
+      std::filesystem::remove(log + ".1");
+    }
+    e2e::write_file(log + ".1", e2e::read_file(log));
+    e2e::write_file(log, "");
+    log_lines_.clear();
+  }
+
   // The transfers of the log into one entry.
   int transfers(const std::string& name) const {
     auto it = transfers_.find(name);

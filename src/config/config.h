@@ -32,7 +32,8 @@ extern std::string LOCK_WAIT_V;
 // reading.
 extern StrList<std::string> loglist, snaplist, excllist, headlist, firstheadlist, bodylist,
     footlist, lastfootlist, filllist, execlist, translist;
-// ROTATED_LOG: the name each LOGFILE is rotated to, in the same position.
+// ROTATED_LOG: where each LOGFILE is rotated to (a file, a folder or a
+// pattern of names), in the same position.
 extern StrList<std::string> rotlist;
 extern int HEADER_LINES, FIRST_HEADER_LINES, FOOTER_LINES, LAST_FOOTER_LINES;
 

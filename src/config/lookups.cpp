@@ -14,9 +14,9 @@ int tly_get_logfile(std::string& logfile, std::string& snapshot) {
   return 1;
 }
 
-std::string tly_rotated_logfile(size_t pair, const std::string& logfile) {
+std::string tly_rotated_logfile(size_t pair) {
   if (pair < rotlist.elems.size()) return rotlist.elems[pair];
-  return logfile + ".1";
+  return std::string();
 }
 
 int tly_area_is_excluded(const std::string& name) {

@@ -8,10 +8,11 @@
 // has no element left.
 int tly_get_logfile(std::string& logfile, std::string& snapshot);
 
-// The name that the `pair`-th log (counted from 0) is rotated to: the
-// ROTATED_LOG element in the same position, else `logfile` with ".1" behind
-// it, the name logrotate gives. A value beginning with 0 means none.
-std::string tly_rotated_logfile(size_t pair, const std::string& logfile);
+// Where the `pair`-th log (counted from 0) is rotated to: the ROTATED_LOG
+// element in the same position (a file, a folder or a pattern; a value
+// beginning with 0 means none), else an empty text: logrotate's names
+// beside the log.
+std::string tly_rotated_logfile(size_t pair);
 
 // 1 when an EXCLUDE element is a beginning of `name` (with case).
 int tly_area_is_excluded(const std::string& name);

@@ -120,6 +120,37 @@ int rdl_is_time_stamped(std::string_view line) {
              : 0;
 }
 
+namespace {
+
+constexpr int64_t kStampDay = 24 * 60 * 60;
+constexpr int64_t kStampYear = 12 * 31 * kStampDay;
+
+// Two digits at `at`, or -1.
+int two_digits(std::string_view line, size_t at) {
+  const char high = line[at], low = line[at + 1];
+  if (high == ' ' && low >= '0' && low <= '9') return low - '0';  // " 5" as a day
+  if (high < '0' || high > '9' || low < '0' || low > '9') return -1;
+  return (high - '0') * 10 + (low - '0');
+}
+
+}  // namespace
+
+int64_t rdl_stamp_seconds(std::string_view line) {
+  if (!rdl_is_time_stamped(line) || line.size() < 17) return -1;
+  const int day = two_digits(line, 2);
+  const int month = uti_date_to_num(std::string(line.substr(5, 3)));
+  const int hour = two_digits(line, 9), minute = two_digits(line, 12), second = two_digits(line, 15);
+  if (day < 1 || day > 31 || month > 12 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 60)
+    return -1;
+  return ((month - 1) * 31 + (day - 1)) * kStampDay + hour * 3600 + minute * 60 + second;
+}
+
+bool rdl_stamp_after(int64_t later, int64_t earlier) {
+  const int64_t ahead = ((later - earlier) % kStampYear + kStampYear) % kStampYear;
+  return ahead > 0 && ahead <= kStampYear / 2;
+}
+
 int uti_date_to_num(const std::string& month) {
   static const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};

@@ -24,6 +24,43 @@ TEST(LogParser, MonthNumbers) {
   EXPECT_EQ(uti_date_to_num(""), 13);
 }
 
+// The log gives no year: times compare within the half year behind one
+// another, over the turn of the year too.
+TEST(LogParser, StampTimesAndWhichComesAfter) {
+  const struct {
+    const char* line;
+    int64_t seconds;  // -1: cannot be read
+  } stamps[] = {
+      {"+ 01 Jan 00:00:00 X", 0},
+      {"= 16 Dec 08:01:15 MAX  DL-Z file/a.zip", ((11 * 31 + 15) * 86400) + 8 * 3600 + 75},
+      {"+  5 Feb 10:00:00.12 X", ((31 + 4) * 86400) + 36000},
+      {"+ 14 Foo 19:41:00 X", -1},
+      {"+ 32 Dec 19:41:00 X", -1},
+      {"+ 14 Dec 24:00:00 X", -1},
+      {"+ 14 Dec 19:4x:00 X", -1},
+      {"+ 14 Dec 19:41:0", -1},
+      {"no stamp", -1},
+  };
+  for (const auto& c : stamps) EXPECT_EQ(rdl_stamp_seconds(c.line), c.seconds) << c.line;
+
+  const struct {
+    const char* later;
+    const char* earlier;
+    bool after;
+  } pairs[] = {
+      {"+ 16 Dec 08:01:16 X", "+ 16 Dec 08:01:15 X", true},
+      {"+ 16 Dec 08:01:15 X", "+ 16 Dec 08:01:15 X", false},
+      {"+ 15 Dec 23:00:00 X", "+ 16 Dec 08:01:15 X", false},
+      {"+ 02 Jan 00:00:01 X", "+ 31 Dec 23:59:59 X", true},
+      {"+ 31 Dec 23:59:59 X", "+ 02 Jan 00:00:01 X", false},
+      {"+ 01 May 00:00:00 X", "+ 01 Jan 00:00:00 X", true},
+      {"+ 01 Nov 00:00:00 X", "+ 01 Jan 00:00:00 X", false},  // rather eight weeks before
+  };
+  for (const auto& c : pairs)
+    EXPECT_EQ(rdl_stamp_after(rdl_stamp_seconds(c.later), rdl_stamp_seconds(c.earlier)), c.after)
+        << c.later << " after " << c.earlier;
+}
+
 struct ParseCase {
   const char* line;  // upper case, as the scan hands it over
   ParseResult result;

@@ -1,6 +1,6 @@
 #include "logscan/log_scan.h"
 
-#include <cerrno>
+#include <set>
 
 #include "common/dry_run.h"
 #include "common/log.h"
@@ -15,14 +15,48 @@
 #include "logscan/dry_run.h"
 #include "logscan/log_parser.h"
 #include "logscan/logscan.h"
+#include "logscan/rotated_logs.h"
 #include "logscan/snapshot.h"
 #include "platform/errors.h"
 #include "platform/file_replacer.h"
 #include "platform/files.h"
 #include "platform/text_reader.h"
 
+namespace {
+
+// The day and time of a time-stamped line ("14 Dec 19:41:00"), or the line
+// itself.
+std::string stamp_of(const std::string& line) {
+  return rdl_stamp_seconds(line) >= 0 ? line.substr(2, 15) : "\"" + line + "\"";
+}
+
+// Whether the time-stamped `line` is passed over, as CountAfter says.
+bool passed_over(CountAfter* after, const std::string& line) {
+  if (after == nullptr || after->started) return false;
+  const int64_t time = rdl_stamp_seconds(line);
+  // A time that cannot be read is no proof of an earlier line.
+  if (after->stored_time >= 0 && time >= 0 && !rdl_stamp_after(time, after->stored_time))
+    return true;
+  after->started = true;
+  uti_log('-',
+          "No kept file of %s holds the last line read: transfers between %s and %s "
+          "may be missing",
+          uti_path_shown(after->logfile).c_str(), stamp_of(after->stored).c_str(),
+          stamp_of(line).c_str());
+  return false;
+}
+
+}  // namespace
+
+void rdl_report_nothing_after(const CountAfter& after) {
+  if (after.started) return;
+  uti_log('-', "No kept file of %s holds the last line read: transfers after %s may be missing",
+          uti_path_shown(after.logfile).c_str(), stamp_of(after.stored).c_str());
+}
+
 int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
-                          std::vector<LogTransfer>& transfers, size_t limit, bool* more) {
+                          std::vector<LogTransfer>& transfers, size_t limit, bool* more,
+                          CountAfter* after) {
   int found = 0;
   if (more != nullptr) *more = false;
   bool stamped_read = false;  // a time-stamped line read here, not in the search
@@ -35,6 +69,7 @@ int rdl_collect_transfers(platform::TextReader& stream, std::string& last_line,
     // a later run, because the snapshot stops before it.
     if (!had_line_end) break;
     if (!rdl_is_time_stamped(read)) continue;
+    if (after != nullptr && !after->started && passed_over(after, std::string(read))) continue;
     previous.swap(last_line);
     last_line.assign(read.data(), read.size());
     const std::string& line = last_line;
@@ -181,22 +216,24 @@ int count_part(std::vector<LogTransfer>& transfers, const std::string& last_line
 namespace {
 
 // Counts the transfers that `log` holds from where it stands, part by part,
-// each part with its own snapshot. 1 when the log was read to its end.
+// each part with its own snapshot. 1 when the log was read to its end (for
+// a compressed file: to its end or its damage).
 int count_log(const std::string& logfile, platform::TextReader& log, std::string& last_line,
-              const std::string& snapshot, const std::string& journal) {
+              const std::string& snapshot, const std::string& journal,
+              CountAfter* after = nullptr) {
   // A log of any size: its transfers are counted part by part, each part
   // with its own snapshot, so memory holds one part at a time. The vector's
   // room stays with the run instead of being given back for each part.
   bool more = true;
   std::vector<LogTransfer> transfers;
   transfers.reserve(kTransfersAtOnce);
-  int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
+  int found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more, after);
   for (;;) {
     uti_log('+', "Found %d possible download(s)", found);
     if (!more) break;
     if (!count_part(transfers, last_line, snapshot, journal)) return 0;
     transfers.clear();
-    found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more);
+    found = rdl_collect_transfers(log, last_line, transfers, kTransfersAtOnce, &more, after);
   }
   if (!count_part(transfers, last_line, snapshot, journal)) return 0;
   // What was read before a read error is counted; the rest waits for the
@@ -209,39 +246,124 @@ int count_log(const std::string& logfile, platform::TextReader& log, std::string
   return 1;
 }
 
-// The log no longer holds the stored line: it was rotated since the last
-// run. The transfers that the rotated file holds behind the stored line are
-// counted first; the snapshot then holds the rotated file's last line, so a
-// run stopped here finds its place again. 1 when there was nothing to do or
-// the rotated file was read to its end.
-int count_rotated_tail(const std::string& rotated, const std::string& stored,
-                       const std::string& snapshot, const std::string& journal) {
-  if (rotated.empty() || rotated[0] == '0') return 1;
-  if (!platform::file_exists(rotated)) {
-    if (platform::last_error() == ENOENT) return 1;
-    uti_perror(platform::_strerror(rotated));  // it may be there, holding transfers
-    return 0;
+// The rotated files of one log, newest first, as the walk over them reads
+// them; each damaged one is reported once.
+class RotatedChain {
+ public:
+  RotatedChain(std::vector<std::string> files, const std::string& snapshot,
+               const std::string& journal)
+      : files_(std::move(files)), snapshot_(snapshot), journal_(journal) {}
+
+  size_t size() const { return files_.size(); }
+  const std::string& name(size_t at) const { return files_[at]; }
+
+  // Opens file `at` into `reader`; false (reported) when it cannot be.
+  bool open(size_t at, platform::TextReader& reader) const {
+    if (reader.open_expanding(files_[at])) return true;
+    uti_perror(platform::_strerror(files_[at]));
+    return false;
   }
-  Progress progress(rotated, uti_file_size(rotated), "transfer(s)", "lines");
-  platform::TextReader log;
-  if (!log.open_shared(rotated)) {
-    uti_perror(platform::_strerror(rotated));
-    return 0;
-  }
-  std::string last_line;
-  if (!rdl_skip_to_line(log, stored, last_line)) {
-    if (!log.ok()) {
-      // Its transfers may lie behind the error: the log waits for them.
-      platform::set_last_error(log.error());
-      uti_perror(platform::_strerror(rotated));
-      return 0;
+
+  // Searches the files from the newest back for the stored line: the
+  // position of the file that holds it, the reader standing behind it, or
+  // size() when none does. false (reported) when a file cannot be read: the
+  // line may lie in it.
+  bool find(const std::string& stored, platform::TextReader& reader, std::string& last_line,
+            size_t* holder) {
+    for (size_t at = 0; at < files_.size(); ++at) {
+      if (!open(at, reader)) return false;
+      last_line.clear();
+      if (rdl_skip_to_line(reader, stored, last_line)) {
+        *holder = at;
+        return true;
+      }
+      if (!read_through(at, reader)) return false;
     }
-    uti_log(':', "Rotated log %s does not hold the last line read either",
-            uti_path_shown(rotated).c_str());
-    return 1;
+    *holder = files_.size();
+    last_line.clear();
+    return true;
   }
-  uti_log('+', "Processing the rest of the rotated log %s", uti_path_shown(rotated).c_str());
-  return count_log(rotated, log, last_line, snapshot, journal);
+
+  // Counts file `at` from where `reader` stands; 1 when it was read to its
+  // end, or to a damage, which is reported.
+  int count(size_t at, platform::TextReader& reader, std::string& last_line, CountAfter* after) {
+    Progress progress(files_[at], reader.expanded() ? 0 : uti_file_size(files_[at]), "transfer(s)",
+                      "lines");
+    if (!count_log(files_[at], reader, last_line, snapshot_, journal_, after)) return 0;
+    return read_through(at, reader) ? 1 : 0;
+  }
+
+  // Opens and counts file `at` whole.
+  int count_whole(size_t at, std::string& last_line, CountAfter* after) {
+    platform::TextReader reader;
+    if (!open(at, reader)) return 0;
+    uti_log('+', "Processing the rotated log %s", uti_path_shown(files_[at]).c_str());
+    return count(at, reader, last_line, after);
+  }
+
+ private:
+  // After file `at` was read to its end: false (reported) on a read error;
+  // a damage is reported, and what lay before it stands for the file.
+  bool read_through(size_t at, const platform::TextReader& reader) {
+    if (!reader.ok()) {
+      platform::set_last_error(reader.error());
+      uti_perror(platform::_strerror(files_[at]));
+      return false;
+    }
+    if (!reader.damage().empty() && damaged_.insert(at).second)
+      uti_log('-', "Rotated log %s is read up to its damage: %s",
+              uti_path_shown(files_[at]).c_str(), reader.damage().c_str());
+    return true;
+  }
+
+  std::vector<std::string> files_;
+  const std::string& snapshot_;
+  const std::string& journal_;
+  std::set<size_t> damaged_;
+};
+
+// The log no longer holds the stored line: it was rotated since the last
+// run (once or more), or cleared. The rotated files are searched from the
+// newest back; from the one that holds the line, every line behind it is
+// counted, through the newer rotated files and then `log` from its
+// beginning. When none holds it, the lines after the stored line's time
+// are counted, from the oldest kept file on, and the gap is reported. Each
+// part's snapshot holds a line of the file it was read from, so a run
+// stopped anywhere in the chain finds its place again.
+int count_chain(const std::string& logfile, platform::TextReader& log, const std::string& stored,
+                const std::string& rotated, const std::string& snapshot,
+                const std::string& journal) {
+  std::vector<std::string> files;
+  if (!rdl_find_rotated(logfile, rotated, &files)) return 0;
+  RotatedChain chain(std::move(files), snapshot, journal);
+  std::string last_line;
+  size_t holder = 0;
+  CountAfter after;
+  CountAfter* from = nullptr;
+  {
+    platform::TextReader reader;
+    if (!chain.find(stored, reader, last_line, &holder)) return 0;
+    if (holder < chain.size()) {
+      uti_log('+', "Processing the rest of the rotated log %s",
+              uti_path_shown(chain.name(holder)).c_str());
+      if (!chain.count(holder, reader, last_line, nullptr)) return 0;
+    } else {
+      // Until a line after the stored one is read, the snapshot keeps it:
+      // a run stopped before then passes over the same lines again.
+      after.logfile = logfile;
+      after.stored = stored;
+      after.stored_time = rdl_stamp_seconds(stored);
+      from = &after;
+      last_line = stored;
+    }
+  }
+  for (size_t at = holder; at-- > 0;)
+    if (!chain.count_whole(at, last_line, from)) return 0;
+  if (chain.size() > 0)
+    uti_log('+', "Processing %s from its beginning", uti_path_shown(logfile).c_str());
+  if (!count_log(logfile, log, last_line, snapshot, journal, from)) return 0;
+  if (from != nullptr) rdl_report_nothing_after(after);
+  return 1;
 }
 
 }  // namespace
@@ -258,7 +380,7 @@ int rdl_read_logfile(const std::string& logfile, const std::string& snapshot,
   platform::TextReader log;
   std::string last_line, not_found;
   if (!rdl_ignore_lines(logfile, snapshot, log, last_line, &not_found)) return 0;
-  if (!not_found.empty() && !count_rotated_tail(rotated, not_found, snapshot, journal)) return 0;
+  if (!not_found.empty()) return count_chain(logfile, log, not_found, rotated, snapshot, journal);
   return count_log(logfile, log, last_line, snapshot, journal);
 }
 
@@ -270,7 +392,7 @@ int tly_process_logfiles() {
       uti_log('-', "Error accessing File %s", uti_path_shown(logfile).c_str());
       continue;
     }
-    if (!rdl_read_logfile(logfile, snapshot, tly_rotated_logfile(pair, logfile))) break;
+    if (!rdl_read_logfile(logfile, snapshot, tly_rotated_logfile(pair))) break;
   }
   if (flg_dry_run) rdl_dry_run_report();
   uti_log('+', "Processing complete");

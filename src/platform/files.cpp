@@ -22,6 +22,16 @@ bool file_exists(const std::string& dos_path) {
   return file_stat(dos_path, nullptr);
 }
 
+bool list_folder(const std::string& dos_dir, std::vector<std::string>* names) {
+  std::string path;
+  if (dos_dir.empty()) {
+    path = ".";
+  } else if (!host::resolve(dos_dir, &path)) {
+    return false;
+  }
+  return host::list_directory(path, names);
+}
+
 bool host_path_checked(const std::string& dos_path, std::string* host_path) {
   return host::resolve(dos_path, host_path);
 }

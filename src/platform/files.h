@@ -1,5 +1,5 @@
-// The host layer: a file's status, a host file read whole, deleting and
-// renaming.
+// The host layer: a file's status, a folder's names, a host file read whole,
+// deleting and renaming.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,10 @@ struct FileStatus {
 // false (and the error number set) when the file cannot be examined.
 bool file_stat(const std::string& dos_path, FileStatus* status);
 bool file_exists(const std::string& dos_path);
+// The names in the folder `dos_dir` (empty: the working folder), but `.` and
+// `..`, as the host spells them; false (error number set) when the folder
+// cannot be read.
+bool list_folder(const std::string& dos_dir, std::vector<std::string>* names);
 // Deletes a file; false (error number set) on failure.
 bool file_unlink(const std::string& dos_path);
 // Renames within the host; false (error number set) on failure.

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,6 +279,93 @@ TEST_F(PlatformTextFileTest, ReadsLongLinesWholeAcrossBlocks) {
   ASSERT_TRUE(reader.rewind());
   ASSERT_TRUE(reader.read_line(line));
   EXPECT_EQ("a", line);
+}
+
+// Lines that compress badly, so that the compressed file spans many blocks.
+std::vector<std::string> noisy_lines(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    std::string line = "+ 14 Dec 19:41:00 line " + std::to_string(i) + " ";
+    for (int c = 0; c < 30; ++c) line += static_cast<char>('a' + random() % 26);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A log that logrotate compressed is read as the text it holds: every
+// member, as far as its data are whole; a damage ends the text where it
+// begins and is told, and is no read error.
+TEST_F(PlatformTextFileTest, ReadsCompressedLogsExpandedUpToADamage) {
+  const std::vector<std::string> first = noisy_lines(20000, 1), second = noisy_lines(50, 2);
+  const std::string packed = e2e::gzip(e2e::crlf(first));
+  ASSERT_GT(packed.size(), 3 * 65536u);
+  std::string bad_check = packed;
+  bad_check[bad_check.size() - 6] ^= 0x55;  // the data's CRC in the trailer
+  std::string bad_header = packed;
+  bad_header[3] = static_cast<char>(0xe0);  // reserved flags
+  std::vector<std::string> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool expanded;
+    const std::vector<std::string>* lines;  // what is read, or its beginning
+    bool whole;                              // all of `lines`
+    const char* damage;                      // the beginning of damage()
+  } cases[] = {
+      {"plain", e2e::crlf(first), false, &first, true, ""},
+      {"compressed", packed, true, &first, true, ""},
+      {"two members", packed + e2e::gzip(e2e::crlf(second)), true, &both, true, ""},
+      {"zero bytes behind", packed + std::string(512, '\0'), true, &first, true, ""},
+      {"cut short", packed.substr(0, packed.size() / 2), true, &first, false,
+       "the compressed data ends early, after "},
+      {"other bytes behind", packed + "not gzip", true, &first, true,
+       "the compressed data is damaged (incorrect header check) after "},
+      {"check differs", bad_check, true, &first, true,
+       "the compressed data is damaged (incorrect data check) after "},
+      {"damaged header", bad_header, true, &first, false,
+       "the compressed data is damaged (unknown header flags set) after 4 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::write_file(at("max.log.2.gz"), c.bytes);
+    platform::TextReader reader;
+    ASSERT_TRUE(reader.open_expanding("MAX.LOG.2.GZ"));
+    std::vector<std::string> lines;
+    std::string line;
+    bool had_line_end = true;
+    while (reader.read_line(line, &had_line_end))
+      if (had_line_end) lines.push_back(line);
+    EXPECT_TRUE(reader.ok());
+    EXPECT_EQ(reader.expanded(), c.expanded);
+    EXPECT_EQ(reader.damage().substr(0, std::strlen(c.damage)), c.damage) << reader.damage();
+    EXPECT_EQ(reader.damage().empty(), *c.damage == '\0');
+    if (c.whole) {
+      EXPECT_EQ(lines.size(), c.lines->size());
+    } else {
+      EXPECT_LT(lines.size(), c.lines->size());
+    }
+    ASSERT_LE(lines.size(), c.lines->size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), c.lines->begin()));
+  }
+
+  // Back to the beginning, and a read error, which is one.
+  e2e::write_file(at("max.log.2.gz"), packed);
+  platform::TextReader reader;
+  ASSERT_TRUE(reader.open_expanding("max.log.2.gz"));
+  std::string line;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(reader.read_line(line));
+  ASSERT_TRUE(reader.rewind());
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, first[0]);
+  reader.close();
+  testdisk::BrokenFile broken(at("max.log.2.gz"), 0, EIO);
+  ASSERT_TRUE(reader.open_expanding(at("max.log.2.gz")));
+  EXPECT_FALSE(reader.read_line(line));
+  EXPECT_FALSE(reader.ok());
+  EXPECT_EQ(reader.error(), EIO);
+  EXPECT_TRUE(reader.damage().empty());
 }
 
 TEST_F(PlatformTextFileTest, OpenFailureLeavesTheErrorNumber) {

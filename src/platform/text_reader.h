@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,11 @@ namespace platform {
 // Reads a text file line by line. A line ends with CR LF or a lone LF (a lone
 // CR is an ordinary byte); a byte 26 that is the very last byte of the file is
 // not part of its text; a last line without a line end is a line. Lines of any
-// length are read whole.
+// length are read whole. A log that logrotate compressed can be read as the
+// text it holds (open_expanding).
 class TextReader {
  public:
-  TextReader() = default;
+  TextReader();
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -28,6 +30,18 @@ class TextReader {
   // renaming or deleting it), which is what the shared open of a log needs.
   bool open(const std::string& dos_path);
   bool open_shared(const std::string& dos_path) { return open(dos_path); }
+  // The same, but a file that holds gzip data (by its first bytes, whatever
+  // its name) is read as the text it holds, every member of it in turn.
+  // Compressed data that is damaged or cut short ends the text where the
+  // damage begins: the lines before it are read, then damage() tells what
+  // was found. A build without zlib takes such a file as damaged at once.
+  bool open_expanding(const std::string& dos_path);
+  // Whether the file opened is gzip data; known once the first line was read.
+  bool expanded() const { return expanded_; }
+  // Empty, or what ended the compressed data early (with the number of the
+  // compressed bytes read before it). A damaged file is no read error:
+  // ok() stays true.
+  const std::string& damage() const { return damage_; }
   bool is_open() const { return handle_ >= 0; }
   // The next line without its line end; false at the end of the file.
   // `had_line_end` tells whether a line end closed the line.
@@ -58,7 +72,7 @@ class TextReader {
     keeps_checksum_ = true;
   }
   uint64_t checksum() const { return checksum_.value(); }
-  // Back to the first byte.
+  // Back to the first byte (of the text, for a file read expanded).
   bool rewind();
   // Bytes consumed so far.
   int64_t position() const { return consumed_; }
@@ -69,7 +83,10 @@ class TextReader {
   void close();
 
  private:
+  struct Expander;
   bool fill();
+  bool fill_raw();
+  bool fill_expanded();
   bool read_line_view_otherwise(std::string_view* line, bool* had_line_end);
   int handle_ = -1;
   std::vector<char> buffer_;
@@ -79,6 +96,11 @@ class TextReader {
   int error_ = 0;
   Checksum checksum_;
   bool keeps_checksum_ = false;
+  bool may_expand_ = false;  // opened by open_expanding
+  bool sniffed_ = false;     // the first bytes were looked at
+  bool expanded_ = false;
+  std::string damage_;
+  std::unique_ptr<Expander> expander_;
 };
 
 }  // namespace platform
