@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 
-const char* const TLY_VERSION = "1.51";
+const char* const TLY_VERSION = TLY_PROJECT_VERSION;
 
 std::string TOP_TEN_V, TOP_TEN_MIN_V, END_ACTION_V, DEBUG_V, FILESBBS_V, FILESNEW_V, FILESSAV_V,
     LEFT_TLY_V, RGHT_TLY_V, MAX_TLYLEN_V, ZERO_PADDING_V, AREA_DAT_V, MAXFILES_V, SEEK_MAX_V,
