@@ -187,6 +187,18 @@ std::string getenv_or(const char* name, const std::string& fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+bool is_drive_variable(const std::string& name) {
+  const std::string kDrive = "TLY_DRIVE_";
+  return name.size() == kDrive.size() + 1 && name.compare(0, kDrive.size(), kDrive) == 0;
+}
+
+// Removes every TLY_DRIVE_X that the test process itself holds from the
+// environment (in the child, before it starts a Windows program).
+void unset_drive_variables() {
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    unsetenv((std::string("TLY_DRIVE_") + letter).c_str());
+}
+
 std::string wine_prefix() {
   return getenv_or("WINEPREFIX", getenv_or("HOME", "") + "/.wine");
 }
@@ -197,9 +209,8 @@ std::string wine_prefix() {
 class WineDrives {
  public:
   explicit WineDrives(const std::vector<std::pair<std::string, std::string>>& env) {
-    const std::string kDrive = "TLY_DRIVE_";
     for (const auto& [name, value] : env) {
-      if (name.size() != kDrive.size() + 1 || name.compare(0, kDrive.size(), kDrive) != 0) continue;
+      if (!is_drive_variable(name)) continue;
       const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name.back())));
       // Wine's own Windows lives on C:.
       if (letter == 'c') throw std::runtime_error("drive C: cannot be mapped under Wine");
@@ -297,7 +308,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
       // a wait; it keeps the real clock.
       setenv("FAKETIME_SKIP_CMDS", "wineserver,wineserver64", 0);
     }
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    // A Windows program would take a TLY_DRIVE_X for a folder of its own (a
+    // Linux path there): the drives of a run under Wine are the prefix's,
+    // made above.
+    if (under_wine) unset_drive_variables();
+    for (const auto& [name, value] : env) {
+      if (under_wine && is_drive_variable(name)) continue;
+      setenv(name.c_str(), value.c_str(), 1);
+    }
     std::vector<char*> argv;
     for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

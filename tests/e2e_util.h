@@ -79,9 +79,11 @@ struct RunResult {
 //
 // A Windows program (the first of `program` and `args` whose name ends in
 // ".exe", so also one started through faketime or timeout) runs through Wine
-// (`wine`, or TLY_WINE) in the Wine prefix of the test's environment. The
-// Windows program maps no drives itself, so each TLY_DRIVE_X of `env` becomes
-// the prefix's drive X: for the run; runs that map drives take turns. Keep a
+// (`wine`, or TLY_WINE) in the Wine prefix of the test's environment. Each
+// TLY_DRIVE_X of `env` becomes the prefix's drive X: for the run (runs that
+// map drives take turns) and none reaches the program, which would take its
+// Linux path for a Windows folder of its own (see platform::host_path); the
+// program meets real drive letters, as on a Windows machine. Keep a
 // wineserver running while the tests run (`wineserver -p`, ended with
 // `wineserver -k`): one that a run under faketime starts sees the faked time
 // when it updates the prefix.

@@ -32,7 +32,8 @@ void uti_close_log();
 void uti_perror(const std::string& text);
 
 // A path as messages name it: the host's path, each part spelt as it is on
-// disk (on Windows the path as given), so that the sysop finds the file.
+// disk (on Windows the path as given, a drive that TLY_DRIVE_X maps replaced
+// by its folder), so that the sysop finds the file.
 std::string uti_path_shown(const std::string& dos_path);
 
 // printf-style text of any length.

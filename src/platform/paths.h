@@ -14,7 +14,9 @@
 namespace platform {
 
 // Maps a DOS path onto the host. On Windows the DOS path is the host's own
-// and is returned as given. On a POSIX host `\` and `/` both separate
+// and is returned as given, but a leading `X:` whose TLY_DRIVE_X is set and
+// not empty, which is replaced by that folder (`C:\MAX` with TLY_DRIVE_C
+// `D:\copy` is `D:\copy\MAX`). On a POSIX host `\` and `/` both separate
 // components; a leading `X:` maps to the directory named by TLY_DRIVE_X (or the root);
 // each component that does not exist as written is matched without regard
 // to ASCII case against its directory (exact match first, else the first in
