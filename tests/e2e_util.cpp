@@ -199,10 +199,6 @@ void unset_drive_variables() {
     unsetenv((std::string("TLY_DRIVE_") + letter).c_str());
 }
 
-std::string wine_prefix() {
-  return getenv_or("WINEPREFIX", getenv_or("HOME", "") + "/.wine");
-}
-
 // The drives of one run under Wine: links in the prefix's dosdevices folder,
 // made for the run and removed after it. Every prefix has one set of drives,
 // so runs that map drives hold a lock on the prefix while they run.
@@ -274,6 +270,10 @@ void warm_up_wine() {
 }
 
 }  // namespace
+
+std::string wine_prefix() {
+  return getenv_or("WINEPREFIX", getenv_or("HOME", "") + "/.wine");
+}
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env) {

@@ -104,6 +104,8 @@ std::vector<std::string> mecca_compilers();
 // nothing, its text does ("errors in compile", "Warning").
 std::string mecca_compile(const std::string& tool_dir, const std::string& source);
 
+// The Wine prefix that Windows programs run in: WINEPREFIX, else ~/.wine.
+std::string wine_prefix();
 // Whether `program` is a Windows executable (run through Wine).
 bool windows_program(const std::string& program);
 // What a program does where its host has a say: `posix` for a program built
