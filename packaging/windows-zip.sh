@@ -38,9 +38,12 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get install -y -qq "${need[@]}"
 fi
 
+# Without the link time in the programs' headers, the same sources give the
+# same programs.
 build="out/windows/build-$arch"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTLY_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$cpu.cmake" >/dev/null
+cmake -S . -B "$build" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DTLY_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$cpu.cmake" \
+  -DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp >/dev/null
 cmake --build "$build" -j2 --target tly2 tly32 >/dev/null
 # A program without zlib would report every compressed log as unreadable.
 grep -q '^ZLIB_LIBRARY_RELEASE:FILEPATH=.*/libz\.a$' "$build/CMakeCache.txt" ||
