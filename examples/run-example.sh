@@ -18,9 +18,14 @@ if [ -f "$root/CMakeLists.txt" ]; then
   out=$root/out/example
   out_linux=$root/out/example-linux
 else
-  # Installed (PREFIX/share/tly/examples): the programs are in PREFIX/bin,
-  # the copy goes to ./tly-example.
-  bin=${TLY_BIN:-$(cd "$here/../../../bin" && pwd)}
+  # Installed (PREFIX/share/tly/examples, or PREFIX/share/doc/tly/examples
+  # from the Debian package): the programs are in PREFIX/bin, the copy goes
+  # to ./tly-example.
+  case $here in
+    */share/doc/tly/examples) prefix=$here/../../../.. ;;
+    *) prefix=$here/../../.. ;;
+  esac
+  bin=${TLY_BIN:-$(cd "$prefix/bin" && pwd)}
   out=${TLY_EXAMPLE_OUT:-$PWD/tly-example}
   out_linux=${out}-linux
 fi

@@ -109,6 +109,7 @@ std::string stats_line(const std::string& time, int size, const std::string& fil
 
 class CountE2E : public ::testing::TestWithParam<std::string> {
  protected:
+  void SetUp() override { TLY_SKIP_WITHOUT_FAKETIME(); }
   bool windows() const { return GetParam() == e2e::tly32_exe(); }
   // An error report: the Windows program's error text ends with a line feed,
   // which gives an empty line behind it.
@@ -258,6 +259,7 @@ TEST_P(CountE2E, CountsEachTransferOnceOverTwoRuns) {
 // Two areas name one catalogue in two spellings: it is one catalogue, and the
 // transfers into both count.
 TEST(CountSpellingE2E, OneCatalogueNamedInTwoSpellingsKeepsEveryCount) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   for (const std::string& program : {e2e::tly32_exe(), e2e::tly2_exe()}) {
     SCOPED_TRACE(program);
     CountBbs bbs;
@@ -277,6 +279,7 @@ TEST(CountSpellingE2E, OneCatalogueNamedInTwoSpellingsKeepsEveryCount) {
 // (AREA7.BBS and AREA7.LST): each keeps every count, the backup holds the
 // state before the latest transfer into either, and no new file stays.
 TEST(CountSharedNamesE2E, CataloguesThatShareTheirNewFileKeepEveryCount) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   CountBbs bbs;
   bbs.add_area("Seven", "F:\\FILES\\SEVEN\\", "F:\\LISTS\\AREA7.BBS");
   bbs.add_area("Seven more", "F:\\FILES\\MORE\\", "F:\\LISTS\\AREA7.LST");
@@ -295,6 +298,7 @@ TEST(CountSharedNamesE2E, CataloguesThatShareTheirNewFileKeepEveryCount) {
 
 // A new file configured to the backup's name is left to the backup.
 TEST(CountSharedNamesE2E, NewFileNamedLikeTheBackupLeavesTheBackup) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   CountBbs bbs;
   bbs.config = {"LOGFILE .\\LOGS\\BINK.LOG", "SNAPSHOT .\\LOGS\\BINK.SNP", "FILESNEW FILES.SAV"};
   bbs.write("files/util/files.bbs", crlf({"FOO.ZIP x"}));
@@ -316,6 +320,7 @@ struct TicCase {
 };
 
 TEST(CountTicE2E, TicBeforeOrAfterTheFileCountedOrIgnored) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   const TicCase cases[] = {
       {"0",
        "0",
@@ -419,6 +424,7 @@ void expect_all_counted_once(const CountBbs& bbs) {
 }
 
 TEST(CountFailureE2E, BackupNameTakenByADirectoryStopsAtTheAreasFirstTransfer) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   CountBbs bbs;
   write_alternating_bbs(bbs, crlf({"DOOM.ZIP [00] Shooter"}));
   e2e::make_dirs(bbs.file("lists/GAMESFILES.SAV"));
@@ -451,6 +457,7 @@ TEST(CountFailureE2E, BackupNameTakenByADirectoryStopsAtTheAreasFirstTransfer) {
 }
 
 TEST(CountFailureE2E, FileSizeLimitBelowACatalogueLeavesItWholeAndCountsTheRestLater) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   CountBbs bbs;
   // Games' catalogue is larger than the limit, everything else far smaller.
   std::vector<std::string> games = {"DOOM.ZIP [00] Shooter"};
@@ -481,6 +488,7 @@ TEST(CountFailureE2E, FileSizeLimitBelowACatalogueLeavesItWholeAndCountsTheRestL
 }
 
 TEST(CountFailureE2E, FailureAtTheFirstTransferLeavesTheSnapshotAsItWas) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   CountBbs bbs;
   write_alternating_bbs(bbs, crlf({"DOOM.ZIP [00] Shooter"}));
   e2e::make_dirs(bbs.file("files/util/FILESFILES.SAV"));
@@ -498,6 +506,7 @@ TEST(CountFailureE2E, FailureAtTheFirstTransferLeavesTheSnapshotAsItWas) {
 // A snapshot that cannot be written would make the next run count the log
 // again: nothing is counted then.
 TEST(CountFailureE2E, SnapshotThatCannotBeWrittenCountsNothing) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   CountBbs bbs;
   write_alternating_bbs(bbs, crlf({"DOOM.ZIP [00] Shooter"}));
   bbs.config[3] = "SNAPSHOT .\\NODIR\\BINK.SNP";

@@ -279,6 +279,13 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env) {
   std::vector<std::string> command = {program};
   command.insert(command.end(), args.begin(), args.end());
+  // A program that faketime cannot serve would wait for its semaphore for
+  // ever; only the host's own programs run under it then.
+  if (std::filesystem::path(program).filename() == "faketime" && !faketime_unusable().empty() &&
+      std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+        return arg == tly2_exe() || arg == tly32_exe() || arg == TLY_MKFIXTURE_EXE;
+      }))
+    throw std::runtime_error(faketime_unusable());
   bool under_wine = false;
   for (size_t i = 0; i < command.size() && !under_wine; ++i) {
     if (is_windows_program(command[i])) {
@@ -356,6 +363,16 @@ std::string mecca_compile(const std::string& tool_dir, const std::string& source
 
 bool windows_program(const std::string& program) {
   return is_windows_program(program);
+}
+
+std::string faketime_unusable() {
+  // The tests are built for the programs' target; a Windows program under
+  // Wine is started by a test program built for this host.
+  if (sizeof(void*) == 4 && sizeof(time_t) == 8 && !is_windows_program(tly32_exe()))
+    return "faketime cannot set the clock of a 32-bit program with 64-bit time: Debian's "
+           "libfaketime catches its 32-bit time calls only, and the faketime command's "
+           "semaphore does not fit a 32-bit program";
+  return "";
 }
 
 }  // namespace e2e

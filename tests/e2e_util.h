@@ -106,6 +106,19 @@ std::string mecca_compile(const std::string& tool_dir, const std::string& source
 
 // The Wine prefix that Windows programs run in: WINEPREFIX, else ~/.wine.
 std::string wine_prefix();
+// Why faketime cannot set the clock of the programs under test, or empty
+// when it can. Debian 12's libfaketime for a 32-bit target (armhf) catches
+// only the 32-bit time calls, while the programs are built with 64-bit time,
+// and the faketime command's shared semaphore does not fit a 32-bit
+// program, which then waits for it for ever; e2e::run refuses such a run.
+std::string faketime_unusable();
+// Skips the test where faketime cannot set the programs' clock.
+#define TLY_SKIP_WITHOUT_FAKETIME()                                     \
+  do {                                                                  \
+    const std::string tly_faketime_unusable = e2e::faketime_unusable(); \
+    if (!tly_faketime_unusable.empty()) GTEST_SKIP() << tly_faketime_unusable; \
+  } while (0)
+
 // Whether `program` is a Windows executable (run through Wine).
 bool windows_program(const std::string& program);
 // What a program does where its host has a say: `posix` for a program built

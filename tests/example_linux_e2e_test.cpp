@@ -10,6 +10,7 @@
 namespace fs = std::filesystem;
 
 TEST(ExampleLinuxE2E, NightlyJobLeavesTheExpectedFiles) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   const std::string source = TLY_SOURCE_DIR;
   e2e::TempDir dir;
   fs::copy(source + "/examples/linux", dir.path(), fs::copy_options::recursive);

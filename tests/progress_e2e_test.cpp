@@ -75,6 +75,7 @@ Output run_fast(const generated::Bbs& bbs, const std::vector<std::string>& args,
 }  // namespace
 
 TEST(ProgressE2E, ShownOnATerminalOnly) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   if (e2e::windows_program(e2e::tly32_exe())) GTEST_SKIP() << "a pseudo-terminal of this host";
   for (const bool terminal : {true, false}) {
     generated::Bbs bbs(3, 10, 4);

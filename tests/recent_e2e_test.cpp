@@ -11,6 +11,7 @@
 namespace {
 
 TEST(RecentE2E, NewYearsDayListCountsDecembersDownloads) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   e2e::TempDir dir;
   e2e::write_file(dir.file("AREA.DAT"), fixtures::area_v2_record("Utilities", "F:\\files\\", ""));
   e2e::write_file(dir.file("files/FILES.BBS"),

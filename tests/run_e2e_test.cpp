@@ -75,6 +75,7 @@ TEST(RunTest, ConfigurationOption) {
 }
 
 TEST(RunTest, TimesFollowTheClock) {
+  TLY_SKIP_WITHOUT_FAKETIME();
   e2e::TempDir dir;
   e2e::write_file(dir.file("tly.cfg"), "TLY_LOGFILE run.log\r\n");
   e2e::RunResult r = e2e::run("/usr/bin/faketime", {"-f", "2001-03-03 09:05:07", e2e::tly32_exe()},

@@ -3,6 +3,9 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#ifndef _WIN32
+#include <time.h>
+#endif
 
 namespace platform {
 namespace {
@@ -18,6 +21,14 @@ int64_t now() {
   // show the last second when a file written just before already carries
   // the next one (file systems may stamp with the fine clock), and a
   // catalogue written earlier in the run would look newer than the run.
+#ifndef _WIN32
+  // The C library's own call, which a 32-bit build with 64-bit time makes
+  // with 64-bit seconds; the static C++ library of such a target (Debian
+  // 12's armhf) may keep 32-bit ones behind its system_clock, which end in
+  // 2038.
+  struct timespec ts;
+  if (clock_gettime(CLOCK_REALTIME, &ts) == 0) return static_cast<int64_t>(ts.tv_sec);
+#endif
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
 }
