@@ -4,8 +4,9 @@
 #
 #   packaging/deb.sh ARCH VERSION OUTDIR     (ARCH: amd64, arm64 or armhf)
 #
-# makes OUTDIR/tly_VERSION-1_ARCH.deb (VERSION is the CMake project's,
-# 1 the packaging's revision). amd64 is built with the host's compiler, arm64
+# makes OUTDIR/tly_VERSION_ARCH.deb (VERSION is the CMake project's; the
+# package is tly's own, so it has no Debian revision and its changelog is
+# changelog.gz, as for every native package). amd64 is built with the host's compiler, arm64
 # and armhf with Debian's cross compilers against Debian's multiarch
 # libraries; the script installs what it needs (as root, with apt-get).
 #
@@ -40,7 +41,7 @@ case $arch in
   *) usage ;;
 esac
 [[ $version =~ ^[0-9][0-9.]*$ ]] || { echo "deb.sh: not a version: $version" >&2; exit 2; }
-debversion=$version-1
+debversion=$version
 maintainer=${TLY_MAINTAINER:-the tly developers <tly@example.org>}
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
@@ -101,8 +102,8 @@ install -m 644 "$here/copyright" "$doc/copyright"
   echo "  * tly $version for Debian ($arch)."
   echo
   echo " -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
-} >"$doc/changelog.Debian"
-gzip -9n "$doc/changelog.Debian"
+} >"$doc/changelog"
+gzip -9n "$doc/changelog"
 install -D -m 644 "$here/tly.service" "$stage/lib/systemd/system/tly.service"
 install -D -m 644 "$here/tly.timer" "$stage/lib/systemd/system/tly.timer"
 install -D -m 644 "$here/tly.default" "$stage/etc/default/tly"
@@ -158,6 +159,6 @@ deb=$outdir/tly_${debversion}_$arch.deb
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 
 # lintian: no error. Its warnings are shown, none overridden; those that
-# stay, and why, are in packaging/debian/README.install.md.
+# stay, and why, are in the README's "Install" section.
 echo "deb.sh: $deb"
 lintian --fail-on error --tag-display-limit 0 "$deb"

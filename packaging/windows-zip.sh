@@ -8,7 +8,7 @@
 # beside them), README.txt, the manual as text (tly.txt) and LICENSE.txt (CR
 # LF line ends), the example BBS as in the sources (examples\bbs) and
 # run-example.cmd, which runs the example's nightly job on a copy of it
-# (packaging/windows/README.install.md tells a sysop what is in the zip).
+# (the README's "Install" section tells a sysop what is in the zip).
 # Run from anywhere; builds in out/windows/build-ARCH and installs the Debian
 # packages it needs.
 set -euo pipefail
