@@ -69,16 +69,20 @@ TEST(AreasE2E, Os2ProgramCountsIntoAnAreaOfAUnixAreaFile) {
   EXPECT_EQ(area_and_download_messages(e2e::read_file(sys.file("tly.log"))), expected);
 }
 
+// The programs that run beside the revival: it runs on Linux and macOS, and
+// the Windows program under Wine has no business with its POSIX paths.
+std::vector<std::string> revival_programs() {
+  std::vector<std::string> programs = {e2e::tly2_exe()};
+  if (!e2e::windows_program(e2e::tly32_exe())) programs.push_back(e2e::tly32_exe());
+  return programs;
+}
+
 // The revival: AREA_DAT names its maximus.toml; the areas are those of
 // areas.toml under sys_path, whose relative paths lie under sys_path. The
 // revival logs downloads with absolute paths. A file its loader refuses ends
 // the run before any job.
 TEST(AreasE2E, BothProgramsCountIntoTheRevivalsAreas) {
-  std::vector<std::string> programs = {e2e::tly2_exe()};
-  // The revival runs on Linux and macOS: the Windows program under Wine has
-  // no business with its POSIX paths.
-  if (!e2e::windows_program(e2e::tly32_exe())) programs.push_back(e2e::tly32_exe());
-  for (const std::string& program : programs) {
+  for (const std::string& program : revival_programs()) {
     SCOPED_TRACE(program);
     e2e::TempDir dir;
     const std::string sys = dir.file("max");
@@ -134,9 +138,7 @@ TEST(AreasE2E, BothProgramsCountIntoTheRevivalsAreas) {
 // keeps its LF line ends, and the list names each file once, in its own
 // spelling.
 TEST(AreasE2E, RevivalsStockAreasStayAsTheBbsShowsThem) {
-  std::vector<std::string> programs = {e2e::tly2_exe()};
-  if (!e2e::windows_program(e2e::tly32_exe())) programs.push_back(e2e::tly32_exe());
-  for (const std::string& program : programs) {
+  for (const std::string& program : revival_programs()) {
     SCOPED_TRACE(program);
     e2e::TempDir dir;
     const std::string sys = dir.file("max");
