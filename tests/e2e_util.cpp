@@ -326,6 +326,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     std::vector<char*> argv;
     for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    if (std::filesystem::path(command[0]).filename() == "faketime") clear_stale_faketime_files();
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -363,6 +364,12 @@ std::string mecca_compile(const std::string& tool_dir, const std::string& source
 
 bool windows_program(const std::string& program) {
   return is_windows_program(program);
+}
+
+void clear_stale_faketime_files() {
+  const std::string pid = std::to_string(getpid());
+  unlink(("/dev/shm/faketime_shm_" + pid).c_str());
+  unlink(("/dev/shm/sem.faketime_sem_" + pid).c_str());
 }
 
 std::string faketime_unusable() {

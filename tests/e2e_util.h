@@ -106,6 +106,11 @@ std::string mecca_compile(const std::string& tool_dir, const std::string& source
 
 // The Wine prefix that Windows programs run in: WINEPREFIX, else ~/.wine.
 std::string wine_prefix();
+// In a child about to exec faketime: removes the shared memory and the
+// semaphore that faketime names after its process id, when a faketime of the
+// same id that was killed left them (faketime then refuses to start, "sem_open:
+// File exists"). This process has that id now, so what is there is stale.
+void clear_stale_faketime_files();
 // Why faketime cannot set the clock of the programs under test, or empty
 // when it can. Debian 12's libfaketime for a 32-bit target (armhf) catches
 // only the 32-bit time calls, while the programs are built with 64-bit time,

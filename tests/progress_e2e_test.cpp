@@ -49,6 +49,7 @@ Output run_fast(const generated::Bbs& bbs, const std::vector<std::string>& args,
     }
     if (chdir(bbs.root().c_str()) != 0) _exit(127);
     setenv("TLY_DRIVE_C", bbs.root().c_str(), 1);
+    e2e::clear_stale_faketime_files();
     execv(argv[0], argv.data());
     _exit(127);
   }
