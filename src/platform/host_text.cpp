@@ -1,7 +1,9 @@
 #include "platform/host_text.h"
 
-#include "platform/host_fs.h"
-#include "platform/paths.h"
+#include <cerrno>
+
+#include "platform/errors.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -19,8 +21,12 @@ std::string upper_ascii(std::string_view name) {
 FolderSpelling::FolderSpelling(const std::string& dos_dir) {
   if (!host_names_have_case()) return;
   std::vector<std::string> names;
-  const std::string dir = host_path(dos_dir.empty() ? std::string(".") : dos_dir);
-  if (!host::list_directory(dir.empty() ? std::string(".") : dir, &names)) return;
+  set_last_error(0);  // a name that is no folder fails without one
+  if (!list_folder(dos_dir, &names)) {
+    const int err = last_error();
+    if (err != 0 && err != ENOENT && err != ENOTDIR) error_ = err;
+    return;
+  }
   for (std::string& name : names) names_[upper_ascii(name)].push_back(std::move(name));
 }
 

@@ -27,9 +27,13 @@ bool host_names_have_case();
 class FolderSpelling {
  public:
   FolderSpelling() = default;
-  // Reads the listing of `dos_dir` once (a folder that cannot be read spells
-  // nothing).
+  // Reads the listing of `dos_dir` once. A folder that is not there spells
+  // nothing; one that is there but cannot be read spells nothing either and
+  // keeps its error number for error().
   explicit FolderSpelling(const std::string& dos_dir);
+  // 0, or the error number of a folder that could not be read: the names
+  // of its files are not known then.
+  int error() const { return error_; }
   // `name` itself when a file of that spelling is in the folder, else the
   // one file that equals it without regard to ASCII case; empty when none
   // does or when case twins (Foo.zip, FOO.ZIP) leave it open.
@@ -38,6 +42,7 @@ class FolderSpelling {
  private:
   // Every name of the folder, by its upper-cased form.
   std::unordered_map<std::string, std::vector<std::string>> names_;
+  int error_ = 0;
 };
 
 }  // namespace platform

@@ -246,6 +246,14 @@ int upd_process_filesbbs(const std::string& filesbbs, const std::string& filessa
   const platform::FolderSpelling names =
       download_dir.empty() ? platform::FolderSpelling() : platform::FolderSpelling(download_dir);
   if (!download_dir.empty()) how.names = &names;
+  if (names.error() != 0) {
+    // Without the folder's names every entry would be upper-cased, and the
+    // BBS would show its lower-case files offline.
+    platform::set_last_error(names.error());
+    uti_perror(platform::_strerror(download_dir));
+    upd_report_not_rewritten(filesbbs);
+    return 0;
+  }
   if (flg_dry_run) return dry_rewrite(filesbbs, filessav, files, how);
   // Its status right before it is read (an earlier one may be that of a
   // file a group put in place since): see the source record below.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "config/config.h"
+#include "test_disks.h"
+#include "unit_test_env.h"
 
 namespace {
 
@@ -87,6 +93,49 @@ TEST_F(CatalogueRewriteTest, RewriteLineCutsTheLineAsReadNotTheComposedOne) {
   int entries = 0;
   EXPECT_EQ("FOO.ZIP      [00] A tool", upd_rewrite_line("foo.zip A tool with more", entries));
   EXPECT_EQ(1, entries);
+}
+
+// The host's disk, but the listing of every folder whose path holds
+// `folder` fails with EIO.
+class UnlistableFolder : public testdisk::BrokenFile {
+ public:
+  explicit UnlistableFolder(std::string folder)
+      : BrokenFile("", 0, 0), folder_(std::move(folder)) {}
+  bool list(const std::string& dir, std::vector<std::string>* names) override {
+    if (dir.find(folder_) == std::string::npos) return BrokenFile::list(dir, names);
+    errno = EIO;
+    return false;
+  }
+
+ private:
+  std::string folder_;
+};
+
+// Where file names have case, a download folder that cannot be listed
+// leaves the names of its files unknown: upper-casing every entry would
+// make the BBS show its lower-case files offline, so the catalogue keeps
+// its old content and the failure is told.
+TEST(CatalogueRewriteSpelling, UnlistableDownloadFolderKeepsTheCatalogue) {
+  UnitTestEnv env;
+  const std::string catalogue = env.write("unlisted/files.bbs", "foo.zip A tool\n");
+  env.write("unlisted/foo.zip", "data");
+  int files = 0;
+  {
+    UnlistableFolder disk("/unlisted");
+    EXPECT_EQ(0, upd_process_filesbbs(catalogue, env.path("unlisted/filesfiles.sav"), files,
+                                      nullptr, env.path("unlisted/")));
+  }
+  EXPECT_EQ("foo.zip A tool\n", env.read("unlisted/files.bbs"));
+  EXPECT_FALSE(e2e::exists(env.path("unlisted/filesfiles.sav")));
+  const std::vector<std::string> told = env.messages();
+  ASSERT_EQ(2u, told.size());
+  EXPECT_EQ("- " + env.path("unlisted/") + ": Input/output error", told[0]);
+  EXPECT_EQ("- File " + catalogue + " not rewritten, its old content is kept", told[1]);
+
+  // Listed, the entry keeps its file's spelling.
+  EXPECT_EQ(1, upd_process_filesbbs(catalogue, env.path("unlisted/filesfiles.sav"), files, nullptr,
+                                    env.path("unlisted/")));
+  EXPECT_EQ("foo.zip      [00] A tool\n", env.read("unlisted/files.bbs"));
 }
 
 }  // namespace
